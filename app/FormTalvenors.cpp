@@ -516,7 +516,14 @@ void TFrmTalvenors::showEvent(QShowEvent *Event)
     if (FFirstActivate) {
         FFirstActivate = false;
         // After the window is up, so that the preview comes beside it.
-        QTimer::singleShot(0, this, [this] { Guarded([this] { FormActivate(); }); });
+        QTimer::singleShot(0, this, [this] {
+            Guarded([this] { FormActivate(); });
+            // Its modal messages run their own event loops: a question queued
+            // beside them would open over one and hide its text.
+            FActivated = true;
+            if (std::exchange(FOfferAfterActivate, false))
+                Guarded([this] { OfferAutoSave(); });
+        });
     }
 }
 
@@ -538,6 +545,14 @@ void TFrmTalvenors::FormActivate()
         ProgramMaterialChoosers().CanEdit();
     if (FNeedShowPreview && !aPreview->isChecked() && aPreview->isEnabled())
         aPreview->trigger();
+}
+
+void TFrmTalvenors::OfferAutoSaveAfterStart()
+{
+    if (FActivated)
+        OfferAutoSave();
+    else
+        FOfferAfterActivate = true;
 }
 
 bool TFrmTalvenors::Editing() const

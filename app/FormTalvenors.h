@@ -99,6 +99,11 @@ public:
     // No deletes it. The program's start calls it once the window is up; a
     // window that never offers the copy neither writes nor removes one.
     void OfferAutoSave();
+    // The same, as the program's start asks it: after the window's own
+    // first-activation messages (a damaged settings file, the materials
+    // base's left-out entries) are answered, never over one of them; at
+    // once when they already were.
+    void OfferAutoSaveAfterStart();
 
     // Actions, menus and controls, named as the window's parts are known.
     QAction *aNewLib = nullptr;
@@ -229,6 +234,10 @@ private:
     std::unique_ptr<TDrParamsCustom> FActiveParams;
     TDrParamsCustom *FActiveParamsAddr = nullptr;
     bool FFirstActivate = true;
+    // The first activation's messages were all answered; the copy of an
+    // earlier run waits for that.
+    bool FActivated = false;
+    bool FOfferAfterActivate = false;
     bool FVtParamsCreateBySelf = false;
     std::unique_ptr<TVtParams> FOwnParams;
     QStringList FListOpenDoorLibs;

@@ -314,8 +314,7 @@ int TDoorsFrameAdapter::EditToInt(QLineEdit *Edit, int Min, int Max)
         return 0;
     }
     if (value < Min || value > Max)
-        FieldError(Edit, TranslateFormat("Значение поля \"%s\" должно быть в интервале от %s до %s.", FieldCaption(Edit),
-                                         IntToStr(Min), IntToStr(Max)));
+        FieldError(Edit, FieldIntervalError(FieldCaption(Edit), Min, Max));
     else
         ClearInvalidInput(Edit);
     return value;
@@ -341,8 +340,7 @@ void TDoorsFrameAdapter::FlagInvalid(QLineEdit *Edit, TFieldNumber Reason)
     if (caption.isEmpty())
         AddError(TranslateText("Некорректный ввод параметров."));
     else if (Reason == TFieldNumber::OutOfRange)
-        AddError(TranslateFormat("Значение поля \"%s\" должно быть в интервале от %s до %s.", caption,
-                                 FloatToStr(-MaxModelSize, FormatSettings), FloatToStr(MaxModelSize, FormatSettings)));
+        AddError(FieldIntervalError(caption, -MaxModelSize, MaxModelSize));
     else
         AddError(TranslateFormat("Некорректный ввод в поле \"%s\".", caption));
 }
@@ -389,6 +387,12 @@ bool FieldInUse(const QWidget *Field, const QWidget *Frame)
     return true;
 }
 
+QString FieldIntervalError(const QString &Caption, double Min, double Max)
+{
+    return TranslateFormat("Значение поля \"%s\" должно быть в интервале от %s до %s.", Caption,
+                           FloatToStr(Min, FormatSettings), FloatToStr(Max, FormatSettings));
+}
+
 QString FieldRangeError(const QString &Caption, double Value, TFieldRange Range)
 {
     const bool inside = Range == TFieldRange::Any || (Range == TFieldRange::Positive ? Value > 0 : Value >= 0);
@@ -398,9 +402,7 @@ QString FieldRangeError(const QString &Caption, double Value, TFieldRange Range)
     if (Caption.isEmpty())
         return TranslateText("Некорректный ввод параметров.");
     if (!bounded)
-        return TranslateFormat("Значение поля \"%s\" должно быть в интервале от %s до %s.", Caption,
-                               FloatToStr(Range == TFieldRange::Any ? -MaxDoorSize : 0, FormatSettings),
-                               FloatToStr(MaxDoorSize, FormatSettings));
+        return FieldIntervalError(Caption, Range == TFieldRange::Any ? -MaxDoorSize : 0, MaxDoorSize);
     switch (Range) {
     case TFieldRange::Positive:
         return TranslateFormat("Значение поля \"%s\" должно быть больше 0.", Caption);

@@ -42,6 +42,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -733,19 +734,25 @@ void TFrmDoorParamsCutting::CreateControls()
     // The door size at the end of the tools' row, which has the room.
     tbStroit2D->addSeparator();
     tbStroit2D->addWidget(new QLabel(TranslateText("Размер") + QLatin1Char(' '), tbStroit2D));
-    EditDoorWidth = spin(2, 10000, 1000, 70);
-    EditDoorWidth->setParent(tbStroit2D);
-    EditDoorWidth->setObjectName(QStringLiteral("EditDoorWidth"));
-    EditDoorHeight = spin(2, 10000, 2000, 70);
-    EditDoorHeight->setParent(tbStroit2D);
-    EditDoorHeight->setObjectName(QStringLiteral("EditDoorHeight"));
+    const auto sizeBox = [this](const char *Name, const char *Caption, double Value) {
+        auto *s = new TSizeSpinBox(tbStroit2D);
+        s->setObjectName(QLatin1String(Name));
+        s->setAccessibleName(TranslateText(Caption));
+        s->setToolTip(s->accessibleName());
+        s->setRange(2, MaxDoorSize);
+        s->setValue(Value);
+        s->setFixedWidth(70);
+        return s;
+    };
+    EditDoorWidth = sizeBox("EditDoorWidth", "Ширина двери", 1000);
+    EditDoorHeight = sizeBox("EditDoorHeight", "Высота двери", 2000);
     tbStroit2D->addWidget(EditDoorWidth);
     tbStroit2D->addWidget(new QLabel(QStringLiteral(" x "), tbStroit2D));
     tbStroit2D->addWidget(EditDoorHeight);
     connect(editGridX, &QSpinBox::valueChanged, this, [this] { GridStepsChanged(); });
     connect(editGridY, &QSpinBox::valueChanged, this, [this] { GridStepsChanged(); });
-    connect(EditDoorWidth, &QSpinBox::valueChanged, this, [this] { EditDoorWidthValueChanged(); });
-    connect(EditDoorHeight, &QSpinBox::valueChanged, this, [this] { EditDoorWidthValueChanged(); });
+    connect(EditDoorWidth, &QDoubleSpinBox::valueChanged, this, [this] { EditDoorWidthValueChanged(); });
+    connect(EditDoorHeight, &QDoubleSpinBox::valueChanged, this, [this] { EditDoorWidthValueChanged(); });
     outer->addWidget(tbStroit2D);
     centre->addWidget(tbView);
 
@@ -1378,20 +1385,15 @@ bool TFrmDoorParamsCutting::CommitEnd(int End)
     if (!cut)
         return false;
     QLineEdit *edit = EditEnds[size_t(End)];
-    double v = 0;
-    if (!DynReadNumber(edit->text(), v)) {
-        MarkInvalidInput(edit);
-        return false;
-    }
     // An end beyond its door (the row for the shared layout) moves the cut's
     // line off the door: the fields it bounded merge and lose their material.
+    // A text that is no number is told the same way.
     const TEndRef r = EndOf(cut, End);
     const double limit = *r.InMM ? EndExtent(End) : 1.0;
-    if (v < 0 || v > limit) {
+    double v = 0;
+    if (!DynReadNumber(edit->text(), v) || !(v >= 0 && v <= limit)) {
         MarkInvalidInput(edit);
-        TDialogs::ErrBox(TranslateFormat("Значение поля \"%s\" должно быть в интервале от %s до %s.",
-                                         edit->accessibleName(), QStringLiteral("0"),
-                                         FloatToStr(limit, FormatSettings)));
+        TDialogs::ErrBox(FieldIntervalError(edit->accessibleName(), 0, limit));
         edit->setFocus();
         edit->selectAll();
         return false;
@@ -2290,8 +2292,8 @@ void TDoorsFrameAdapterCutting::LoadControls()
     f->ComboBoxKolDoorsChange();
     {
         const QSignalBlocker bw(f->EditDoorWidth), bh(f->EditDoorHeight);
-        f->EditDoorWidth->setValue(int(std::lround(p->Doors()->Width())));
-        f->EditDoorHeight->setValue(int(std::lround(p->Doors()->Height())));
+        f->EditDoorWidth->setValue(p->Doors()->Width());
+        f->EditDoorHeight->setValue(p->Doors()->Height());
     }
     f->SpeedButtonAllDoors->setChecked(true);
     f->SpeedButtonDoorClick(f->SpeedButtonAllDoors);
@@ -2344,4 +2346,80 @@ void TDoorsFrameAdapterCutting::OnKeyDown(int &Key, Qt::KeyboardModifiers Shift)
     TDoorsFrameAdapter::OnKeyDown(Key, Shift);
     if (Key)
         Frame()->ExecuteActionShortCut(Key);
+}
+
+// --- TSizeSpinBox ------------------------------------------------------------------------
+
+TSizeSpinBox::TSizeSpinBox(QWidget *Parent)
+    : QDoubleSpinBox(Parent)
+{
+    setDecimals(3);
+    // The door is rebuilt once for the number typed, not for each digit.
+    setKeyboardTracking(false);
+    setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
+}
+
+bool TSizeSpinBox::Takes(const QString &Text, double *Value) const
+{
+    double v = 0;
+    if (ReadFieldNumber(Text, v) != TFieldNumber::Ok || v < minimum() || v > maximum())
+        return false;
+    if (Value)
+        *Value = v;
+    return true;
+}
+
+QValidator::State TSizeSpinBox::validate(QString &Input, int &) const
+{
+    // Nothing typed is kept back: what the box can't take is told on Enter.
+    return Takes(Input) ? QValidator::Acceptable : QValidator::Intermediate;
+}
+
+double TSizeSpinBox::valueFromText(const QString &Text) const
+{
+    double v = value();
+    Takes(Text, &v);
+    return v;
+}
+
+QString TSizeSpinBox::textFromValue(double Value) const
+{
+    return TNumEdit::FormatBound(Value);
+}
+
+void TSizeSpinBox::fixup(QString &) const
+{
+    // Left as typed: Refuse tells the user and shows the old value.
+}
+
+void TSizeSpinBox::Refuse()
+{
+    const QScopedValueRollback<bool> guard(FRefusing, true);
+    TDialogs::ErrBox(FieldIntervalError(accessibleName(), minimum(), maximum()));
+    lineEdit()->setText(textFromValue(value()));
+}
+
+void TSizeSpinBox::keyPressEvent(QKeyEvent *Event)
+{
+    if ((Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) && !Takes(text())) {
+        Refuse();
+        selectAll();   // Enter stays on the box
+        Event->accept();
+        return;
+    }
+    QDoubleSpinBox::keyPressEvent(Event);
+    // Enter takes the size; it never goes on to apply the design.
+    if (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter)
+        Event->accept();
+}
+
+void TSizeSpinBox::focusOutEvent(QFocusEvent *Event)
+{
+    // As with the page's other fields, only leaving the box inside its window
+    // counts: the window losing activation (the message itself among others)
+    // or a menu opening is no exit.
+    const Qt::FocusReason reason = Event->reason();
+    if (!FRefusing && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && !Takes(text()))
+        Refuse();
+    QDoubleSpinBox::focusOutEvent(Event);
 }

@@ -15,6 +15,8 @@
 #include "doors/DoorsDoorCutting.h"
 #include "geometry/Geometry2DElements.h"
 
+#include <QDoubleSpinBox>
+
 #include <array>
 #include <functional>
 #include <memory>
@@ -45,6 +47,34 @@ class TFurnBlock;
 class TObject3D;
 struct TPreviewMaterials;
 class TTriMesh;
+
+// A size box with arrows that takes any typing and judges it on Enter or
+// when left: a number within its range (decimal comma or point) becomes its
+// value; anything else (text, 0, a sign, an exponent, too many digits) is
+// refused with the message naming the field (its accessible name) and its
+// bounds, and the box shows its old value again. A plain spin box would drop
+// what it can't take without a word ("1e9" became 19, "-5" 5).
+class TSizeSpinBox : public QDoubleSpinBox
+{
+    Q_OBJECT
+public:
+    explicit TSizeSpinBox(QWidget *Parent = nullptr);
+
+    QValidator::State validate(QString &Input, int &Pos) const override;
+    double valueFromText(const QString &Text) const override;
+    QString textFromValue(double Value) const override;
+    void fixup(QString &Input) const override;
+
+protected:
+    void keyPressEvent(QKeyEvent *Event) override;
+    void focusOutEvent(QFocusEvent *Event) override;
+
+private:
+    bool Takes(const QString &Text, double *Value = nullptr) const;
+    void Refuse();
+
+    bool FRefusing = false;   // the message is up
+};
 
 // --- the page's rules, apart from its window ------------------------------------------------
 
@@ -133,8 +163,8 @@ public:
             *aSymmetrHoriz = nullptr, *aSymmetrVert = nullptr, *aViewAll = nullptr, *aGrid = nullptr;
     QSpinBox *editGridX = nullptr;
     QSpinBox *editGridY = nullptr;
-    QSpinBox *EditDoorWidth = nullptr;
-    QSpinBox *EditDoorHeight = nullptr;
+    TSizeSpinBox *EditDoorWidth = nullptr;
+    TSizeSpinBox *EditDoorHeight = nullptr;
     QWidget *PanelPreview = nullptr;
 
     TControl3D *Control() const noexcept { return FControl; }

@@ -164,15 +164,9 @@ int TalvenorsMain(int &argc, char **argv, const TTalvenorsStart &Start)
                          BringWindowToFront(w);
                      });
     main->show();
-    // Work an earlier run left unsaved is offered once the window is up
-    // (after its own first activation, queued by the show).
-    QTimer::singleShot(0, main.get(), [w = main.get()] {
-        try {
-            w->OfferAutoSave();
-        } catch (const std::exception &e) {
-            TDialogs::ErrBox(ErrorReasonText(e));
-        }
-    });
+    // Work an earlier run left unsaved is offered once the window is up and
+    // its first messages are answered.
+    main->OfferAutoSaveAfterStart();
     if (Start.MainWindowCreated)
         Start.MainWindowCreated(main.get());
     const int code = QApplication::exec();

@@ -176,6 +176,9 @@ BENCHMARK(BM_Draw_DrawText)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+    // Fonts and images only: no display is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     RegisterDraftingFontWithGdi();
     // The first measuring and drawing in this fresh process, ours and the

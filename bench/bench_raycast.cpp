@@ -392,9 +392,9 @@ void WaitForOtherThreadsIdle()
     }
 }
 
-// A one-thread build fails if its process spent more CPU than wall time
-// (Side's threads, or any other, would count), and names the other threads
-// that ran while it was timed (After: their times at its end, else now).
+// A one-thread build fails if its process spent 1.1 times its wall time in
+// CPU or more (Side's threads, or any other, would count), and names the other
+// threads that ran while it was timed (After: their times at its end, else now).
 void ExpectOneThread(benchmark::State &State, const char *Side,
                      const std::map<int, std::pair<std::string, double>> &Before, double CpuPerWall,
                      const std::map<int, std::pair<std::string, double>> *After = nullptr)

@@ -397,6 +397,7 @@ void TProjectFile::Clear()
 {
     FProjectName.clear();
     FList.clear();
+    FCut = false;
     FCurrentItem = -1;
     ClearInfo();
 }
@@ -520,9 +521,12 @@ bool TProjectFile::LoadFromXml(TNativeXml &Doc)
 {
     const TXmlNode project = Doc.Root().FindNode("DataProject");
     FList.clear();
+    FCut = false;
     FCurrentItem = -1;
     try {
         for (TXmlNode node : project.FindNode("ListFiles")) {
+            if (StopAtLimit())
+                break;
             const int32_t kind = node.ReadInteger("Type");
             // A kind this program doesn't know can't be placed in a folder.
             if (kind < pftModel || kind > pftFragment)
@@ -545,6 +549,15 @@ bool TProjectFile::LoadFromXml(TNativeXml &Doc)
     return true;
 }
 
+bool TProjectFile::StopAtLimit()
+{
+    // One entry past the bound is enough for the expansion to refuse the
+    // list with its message; reading the rest (a million entries took 45 s
+    // and 1.4 GB) would only delay it.
+    FCut = Count() > MaxFiles;
+    return FCut;
+}
+
 bool TProjectFile::LoadFromDbf(const QString &FileName)
 {
     TDbfIII table;
@@ -552,7 +565,7 @@ bool TProjectFile::LoadFromDbf(const QString &FileName)
         return false;
     IPathInterface *paths = FIPathInterface.get();
     QStringList outside;
-    for (int32_t r = 1; r <= table.Count(); ++r) {
+    for (int32_t r = 1; r <= table.Count() && !StopAtLimit(); ++r) {
         QString name = table.ReadFieldSym(QStringLiteral("NameFile"), r, true);
         if (table.KodErr != 0)
             throw EProjectListError(TranslateText("Ошибка в структуре файла"));
@@ -599,8 +612,17 @@ void TProjectFile::WriteXml(TNativeXml &Doc)
     project.NodeFindOrCreate("EstimateInfo").SetValueAsString(FEstimateInfo->SaveToString());
 }
 
+void TProjectFile::RefuseCut() const
+{
+    // A list read only up to the bound would lose the rest.
+    if (FCut)
+        throw EProjectListError(TranslateFormat("В проекте больше %d файлов", MaxFiles) + QLatin1Char('\r') +
+                                FProjectName);
+}
+
 void TProjectFile::SaveToFile(const QString &FileName)
 {
+    RefuseCut();
     std::unique_ptr<TNativeXml> doc = std::make_unique<TNativeXml>("Document");
     if (QFileInfo(FileName).isFile()) {
         try {
@@ -617,6 +639,7 @@ void TProjectFile::SaveToFile(const QString &FileName)
 
 QString TProjectFile::SaveToString()
 {
+    RefuseCut();
     TNativeXml doc("Document");
     WriteXml(doc);
     return QString::fromUtf8(doc.SaveToBytes());
@@ -678,6 +701,7 @@ void TProjectFile::CopyLoaded(const TProjectFile &Src)
 {
     Clear();
     FProjectName = Src.FProjectName;
+    FCut = Src.FCut;
     FList.reserve(Src.FList.size());
     for (const auto &entry : Src.FList) {
         auto item = std::make_unique<TProjectFile>(entry->FIPathInterface);

@@ -230,9 +230,13 @@ public:
     bool LoadFromFile(const QString &FileName);
     // The XML text of a project; false for empty text. Keeps ProjectName.
     bool LoadFromString(const QString &Value);
-    // Writes the XML file, keeping other elements of an existing one.
+    // Writes the XML file, keeping other elements of an existing one. A list
+    // read only up to its bound (see CutAtLimit) raises EProjectListError.
     void SaveToFile(const QString &FileName);
     QString SaveToString();
+    // Reading stopped one entry past MaxFiles: the expansion refuses the
+    // list, and it is never written back shortened.
+    bool CutAtLimit() const noexcept { return FCut; }
 
     // Loads the nested projects and carries designations (HasSignPrj: the
     // enclosing one, SepSign, then the entry's) and counts (IsIncCount:
@@ -278,6 +282,9 @@ private:
     // False when the table can't be read.
     bool LoadFromDbf(const QString &FileName);
     void WriteXml(TNativeXml &Doc);
+    // True (and CutAtLimit set) once more than MaxFiles entries are read.
+    bool StopAtLimit();
+    void RefuseCut() const;
     TExpandResult Expand(TExpansion &E);
     // Takes the expansion of Item to this project's sign and count.
     void CarryDown(const TExpansion &E, TProjectFile &Item) const;
@@ -297,4 +304,5 @@ private:
     // Where an expansion found the entry's file beside its project list;
     // empty when it lies in its kind's folder.
     QString FBesideList;
+    bool FCut = false;
 };

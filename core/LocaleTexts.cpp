@@ -6,6 +6,7 @@
 #include "platform/SysUtils.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDevice>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -209,8 +210,17 @@ QString FileWriteFailureText(const QString &FileName, const std::exception &E)
     if (!FileName.isEmpty() && ExtractLibraryFileName(FileName).isEmpty()) {
         const QFileInfo info(FileName);
         const QFileInfo folder(info.absolutePath());
-        if (!folder.isDir())
+        if (!folder.isDir()) {
+            // A part of the path that is a file, not a folder, is named:
+            // "not found" would send the user looking for a folder that is there.
+            for (QFileInfo part(info.absolutePath());; part = QFileInfo(part.absolutePath())) {
+                if (part.isFile())
+                    return TranslateFormat("«%s» — это файл, а не папка", QDir::toNativeSeparators(part.absoluteFilePath()));
+                if (part.exists() || part.isRoot())
+                    break;
+            }
             return TranslateText("папка не найдена");
+        }
         if (info.isDir())
             return TranslateText("это папка, а не файл");
         if (info.exists() && !info.isWritable())

@@ -65,31 +65,36 @@ TSheetMaterialRec ReadSheet(const TXmlNode &Node)
 }
 
 // The first size of an entry that the choosers' fields would refuse, as
-// Field and Value; false when every size is within them.
-bool BadSize(double Value, double Min, bool MinAllowed, double Max, const char *Caption, TLeftOutSize &Bad)
+// Field, Value and the text the file holds for it under Element; false when
+// every size is within them.
+bool BadSize(const TXmlNode &Node, const char *Element, double Value, double Min, bool MinAllowed, double Max,
+             const char *Caption, TLeftOutSize &Bad)
 {
     if (std::isfinite(Value) && (MinAllowed ? Value >= Min : Value > Min) && Value <= Max)
         return false;
     Bad.Field = TranslateText(Caption);
     Bad.Value = Value;
+    // A long text is named by its start: the message stays readable.
+    const QString stored = Node.ReadString(Element).trimmed();
+    Bad.Stored = stored.size() > 40 ? stored.left(40) + QChar(0x2026) : stored;
     return true;
 }
 
-bool SheetOutOfBounds(const TSheetMaterialRec &S, TLeftOutSize &Bad)
+bool SheetOutOfBounds(const TXmlNode &Node, const TSheetMaterialRec &S, TLeftOutSize &Bad)
 {
     Bad.Material = MaterialToDisplayName(S.Text());
-    return BadSize(S.Thickness, 0, false, MaxMaterialThickness, "Толщина", Bad) ||
-           (S.Kind == skLinear && BadSize(S.Width, 0, false, MaxDoorSize, "Ширина", Bad));
+    return BadSize(Node, "Thick", S.Thickness, 0, false, MaxMaterialThickness, "Толщина", Bad) ||
+           (S.Kind == skLinear && BadSize(Node, "Width", S.Width, 0, false, MaxDoorSize, "Ширина", Bad));
 }
 
 // A band's width below zero is its "no width" (-1 by default).
-bool BandOutOfBounds(const TTempButtMaterial &B, TLeftOutSize &Bad)
+bool BandOutOfBounds(const TXmlNode &Node, const TTempButtMaterial &B, TLeftOutSize &Bad)
 {
     Bad.Material = MaterialToDisplayName(B.Name());
-    return BadSize(B.Thickness(), 0, false, MaxMaterialThickness, "Толщина", Bad) ||
-           BadSize(B.Width(), -std::numeric_limits<double>::max(), true, MaxDoorSize, "Ширина", Bad) ||
-           BadSize(B.Overhung(), 0, true, MaxMaterialThickness, "Свес", Bad) ||
-           BadSize(B.Allowance(), 0, true, MaxMaterialThickness, "Припуск", Bad);
+    return BadSize(Node, "Thick", B.Thickness(), 0, false, MaxMaterialThickness, "Толщина", Bad) ||
+           BadSize(Node, "Width", B.Width(), -std::numeric_limits<double>::max(), true, MaxDoorSize, "Ширина", Bad) ||
+           BadSize(Node, "Overhung", B.Overhung(), 0, true, MaxMaterialThickness, "Свес", Bad) ||
+           BadSize(Node, "Allowance", B.Allowance(), 0, true, MaxMaterialThickness, "Припуск", Bad);
 }
 
 } // namespace
@@ -132,6 +137,7 @@ void TMaterialBase::Clear()
     LeftOutSheets.clear();
     LeftOutBands.clear();
     LeftOut.clear();
+    LeftOutStored.reset();
 }
 
 TMaterialBase TMaterialBase::Clone() const
@@ -152,6 +158,7 @@ TMaterialBase TMaterialBase::Clone() const
     copy.LeftOutSheets = LeftOutSheets;
     copy.LeftOutBands = copyBands(LeftOutBands);
     copy.LeftOut = LeftOut;
+    copy.LeftOutStored = LeftOutStored;
     return copy;
 }
 
@@ -208,14 +215,20 @@ QByteArray TMaterialBase::SaveToBytes() const
     TNativeXml doc(kRoot);
     doc.SetXmlFormat(xfReadable);
     doc.SetWriteOnDefault(true);
+    // Left-out entries follow the others as the file held them.
+    const auto appendStored = [this](TXmlNode To, const char *List) {
+        if (LeftOutStored)
+            for (const pugi::xml_node n : LeftOutStored->child(List).children())
+                To.Handle().append_copy(n);
+    };
     TXmlNode sheets = doc.Root().NodeNew("Sheets");
-    for (const auto *list : {&Sheets, &LeftOutSheets})
-        for (const auto &s : *list)
-            WriteSheet(sheets.NodeNew("Sheet"), s);
+    for (const auto &s : Sheets)
+        WriteSheet(sheets.NodeNew("Sheet"), s);
+    appendStored(sheets, "Sheets");
     TXmlNode bands = doc.Root().NodeNew("Bands");
-    for (const auto *list : {&Bands, &LeftOutBands})
-        for (const auto &b : *list)
-            b->SaveToXml(bands.NodeNew("Band"));
+    for (const auto &b : Bands)
+        b->SaveToXml(bands.NodeNew("Band"));
+    appendStored(bands, "Bands");
     return doc.SaveToBytes();
 }
 
@@ -235,12 +248,15 @@ void TMaterialBase::LoadFromBytes(const QByteArray &Data)
     if (doc.Root().Name() != kRoot)
         throw EReadError(QStringLiteral("Not a materials base"));
     TLeftOutSize bad;
+    auto stored = std::make_shared<pugi::xml_document>();
+    pugi::xml_node storedSheets = stored->append_child("Sheets"), storedBands = stored->append_child("Bands");
     for (const TXmlNode &n : doc.Root().FindNode("Sheets"))
         if (n.Name() == "Sheet") {
             TSheetMaterialRec s = ReadSheet(n);
-            if (SheetOutOfBounds(s, bad)) {
+            if (SheetOutOfBounds(n, s, bad)) {
                 LeftOut.push_back(bad);
                 LeftOutSheets.push_back(std::move(s));
+                storedSheets.append_copy(n.Handle());
             } else {
                 Sheets.push_back(std::move(s));
             }
@@ -249,13 +265,16 @@ void TMaterialBase::LoadFromBytes(const QByteArray &Data)
         if (n.Name() == "Band") {
             auto b = std::make_shared<TTempButtMaterial>(QString());
             b->LoadFromXml(n);
-            if (BandOutOfBounds(*b, bad)) {
+            if (BandOutOfBounds(n, *b, bad)) {
                 LeftOut.push_back(bad);
                 LeftOutBands.push_back(b);
+                storedBands.append_copy(n.Handle());
             } else {
                 Bands.push_back(b);
             }
         }
+    if (!LeftOut.empty())
+        LeftOutStored = std::move(stored);
 }
 
 QString TMaterialBase::LeftOutMessage(const QString &FileName) const
@@ -267,7 +286,7 @@ QString TMaterialBase::LeftOutMessage(const QString &FileName) const
                                    FileName);
     for (const TLeftOutSize &l : LeftOut)
         text += QLatin1Char('\n') + TranslateFormat("«%s»: поле \"%s\" = %s", l.Material, l.Field,
-                                                    FloatToStr(l.Value, FormatSettings));
+                                                    l.Stored.isEmpty() ? FloatToStr(l.Value, FormatSettings) : l.Stored);
     text += QLatin1Char('\n') +
             TranslateFormat("Толщина, свес и припуск — не больше %s мм (толщина больше нуля), ширина — не больше %s мм.",
                             FloatToStr(MaxMaterialThickness, FormatSettings), FloatToStr(MaxDoorSize, FormatSettings));

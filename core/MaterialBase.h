@@ -14,6 +14,10 @@
 #include <memory>
 #include <vector>
 
+namespace pugi {
+class xml_document;
+}
+
 enum TSheetKind : uint8_t { skSheet, skLinear };
 
 // What a material looks like where the base gives no colour, transparency or
@@ -53,7 +57,8 @@ struct TLeftOutSize
 {
     QString Material;   // the entry's name as the choosers show it
     QString Field;      // the chooser's field ("Толщина", "Ширина", ...)
-    double Value = 0;
+    double Value = 0;   // as read (0 for a text that is no number)
+    QString Stored;     // the field's text in the file; empty when it has none
 };
 
 class TMaterialBase
@@ -70,6 +75,11 @@ public:
     std::vector<std::shared_ptr<TTempButtMaterial>> LeftOutBands;
     // The first bad size of each left-out entry, in file order.
     std::vector<TLeftOutSize> LeftOut;
+    // The left-out entries as the file holds them ("Sheets" and "Bands"
+    // under the root), written back unchanged: a text where a number belongs
+    // ("NaN") would otherwise be saved as the 0 it reads as. Never changed
+    // after a load, so copies share it.
+    std::shared_ptr<const pugi::xml_document> LeftOutStored;
 
     void Clear();
     // A copy whose bands are copies too, to be changed without touching this.

@@ -107,8 +107,14 @@ TBoundRect2P LayerGabarits(const TOblBufer &Layer)
     return TBoundRect2P(p1, p2) / DraftState().mstb;
 }
 
+int AssemblyArrangements(uint8_t AsmViews)
+{
+    const uint8_t axonometric = uint8_t(1u << avStandart);
+    return (AsmViews & axonometric) && (AsmViews & ~axonometric) ? 2 : 1;
+}
+
 void PlaceAssemblyView(const TAssemblyViews &Views, const TDrawerListPositions &List, TObjViewDrawer &D, double Gap,
-                       bool ForBlock)
+                       bool ForBlock, bool Stacked)
 {
     const auto shown = [&](const std::unique_ptr<TObjViewDrawer> &V) { return List.IndexOf(V.get()) >= 0; };
     const TBoundRect2P front = Views.FrontViewDrawer->Gabarits();
@@ -125,6 +131,12 @@ void PlaceAssemblyView(const TAssemblyViews &Views, const TDrawerListPositions &
     case avTop: dy = front.BottomLeft.yp - own.TopRight.yp - Gap; break;
     case avBottom: dy = front.TopRight.yp - own.BottomLeft.yp + Gap; break;
     case avStandart:
+        if (Stacked) {
+            const TBoundRect2P above = shown(Views.TopViewDrawer) ? Views.TopViewDrawer->Gabarits() : front;
+            dy = above.BottomLeft.yp - own.TopRight.yp - Gap;
+            dx = front.Center().xp - own.Center().xp;
+            break;
+        }
         if (ForBlock && !shown(Views.BackViewDrawer)) {
             // Level with the front view, right of the side view.
             const TBoundRect2P beside = shown(Views.LeftViewDrawer) ? Views.LeftViewDrawer->Gabarits() : front;
@@ -164,6 +176,11 @@ TDrawingAssembly::TDrawingAssembly(TDrawingObj *ADrawingObj) : TCustomDrawing(AD
 }
 
 TDrawingAssembly::~TDrawingAssembly() = default;
+
+int TDrawingAssembly::ViewArrangements() const
+{
+    return AssemblyArrangements(CreateDrawingsParams().ActiveSet()->Assembly->AsmViews);
+}
 
 double TDrawingAssembly::CalcMstb()
 {
@@ -216,7 +233,7 @@ void TDrawingAssembly::DrawAssembly()
         if (d.Params().ShowGabaritSizes && d.ViewType() != avStandart)
             d.DrawGabaritSizes(d.OblBufer());
         d.AlignAndDrawSPC();
-        PlaceAssemblyView(*this, list, d, gap, false);
+        PlaceAssemblyView(*this, list, d, gap, false, ViewArrangement() == 1);
     }
     TOblBufer &layer = *OblOkn().TekBufer();
     for (int i = 0; i < list.Count(); ++i)

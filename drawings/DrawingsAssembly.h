@@ -64,6 +64,9 @@ public:
     double CalcMstb() override;
     void DrawViews() override;
 
+protected:
+    int ViewArrangements() const override;
+
 private:
     void DrawAssembly();
     TModel3D *FModel;

@@ -32,8 +32,15 @@ TBoundRect2P LayerGabarits(const TOblBufer &Layer);
 
 // Moves view D of List into its place round the front view (first-angle
 // arrangement), Gap apart. ForBlock: the axonometric view of a block sheet
-// goes to the right of the side view when there is no back view.
+// goes to the right of the side view when there is no back view. Stacked:
+// the axonometric view goes under the others instead, below the top view
+// (the front view when the top view is not shown) and centred on the front
+// view, the arrangement that suits a long row on a narrow sheet.
 void PlaceAssemblyView(const TAssemblyViews &Views, const TDrawerListPositions &List, TObjViewDrawer &D, double Gap,
-                       bool ForBlock);
+                       bool ForBlock, bool Stacked = false);
+
+// The arrangements of a sheet showing the views AsmViews: the usual one,
+// and the stacked one when the axonometric view comes with others.
+int AssemblyArrangements(uint8_t AsmViews);
 
 } // namespace drawings

@@ -76,6 +76,11 @@ TCrDrawingParAssemblyOnBlock &TDrawingAssemblyOnBlock::Params() const
     }
 }
 
+int TDrawingAssemblyOnBlock::ViewArrangements() const
+{
+    return AssemblyArrangements(Params().AsmViews);
+}
+
 double TDrawingAssemblyOnBlock::CalcMstb()
 {
     return Params().ModelViewParams.DrawMstb;
@@ -136,7 +141,7 @@ void TDrawingAssemblyOnBlock::DrawAssembly()
                 d.DrawGabaritSizes(d.OblBufer());
         }
         d.AlignAndDrawSPC();
-        PlaceAssemblyView(*this, list, d, gap, true);
+        PlaceAssemblyView(*this, list, d, gap, true, ViewArrangement() == 1);
     }
     TOblBufer &layer = *OblOkn().TekBufer();
     for (int i = 0; i < list.Count(); ++i)

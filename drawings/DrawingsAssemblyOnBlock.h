@@ -49,6 +49,7 @@ protected:
     std::vector<TPaperItem> DrawPaperItems() override;
     // The gap between the views.
     double PaperItemsGap() const override;
+    int ViewArrangements() const override;
 
 private:
     void DrawAssembly();

@@ -54,8 +54,16 @@ double TCustomDrawing::SheetScale(double AMstb)
     // sizes, so such a sheet is built at 1:1.
     if (!(AMstb > 0) || !std::isfinite(AMstb))
         return 1;
-    const double rounded = std::round(AMstb * 1000) / 1000;
-    return rounded > 0 ? rounded : 0.001;
+    // A workshop reads a sheet at a scale of the standard series: the one
+    // not above the scale asked for (a scale table's 300 / 800 mm gives
+    // 1:2.667, drawn at 1:4).
+    const double tolerance = 1 + 1e-6;
+    if (AMstb <= tolerance)
+        return StandardScaleAtMost(AMstb * tolerance);
+    for (double s : {100.0, 50.0, 40.0, 20.0, 10.0, 5.0, 4.0, 2.5, 2.0})
+        if (s <= AMstb * tolerance)
+            return s;
+    return 1;
 }
 
 void TCustomDrawing::BuildSheet()
@@ -64,6 +72,10 @@ void TCustomDrawing::BuildSheet()
     // it: the scale in force now may be a window's left by the host (a sheet
     // window activated after the previous sheet), and an area divided by it
     // would fit and centre the content somewhere off the frame.
+    // A sheet built again starts from the settings' format and its usual
+    // arrangement.
+    FShtampDrawer->OwnFormat.reset();
+    FViewArrangement = 0;
     {
         TDraftValueScope<double> paper(DraftState().mstb, 1.0);
         FDrawingArea = GetDrawingArea();
@@ -155,34 +167,6 @@ struct TFitTrial
 {
     double Scale, W, H;
 };
-
-// The scale at which content of the trials' sizes reaches the area: a
-// straight line through the two trials nearest to Near (paper sizes grow
-// with the scale; texts, leaders and gaps keep theirs), in proportion when
-// only one is known.
-double FitEstimate(const std::vector<TFitTrial> &Trials, double Near, double AW, double AH)
-{
-    std::vector<TFitTrial> t = Trials;
-    std::stable_sort(t.begin(), t.end(), [Near](const TFitTrial &A, const TFitTrial &B) {
-        return std::fabs(std::log(A.Scale / Near)) < std::fabs(std::log(B.Scale / Near));
-    });
-    const TFitTrial &a = t[0];
-    const auto proportional = [&](const TFitTrial &P) {
-        return P.Scale * std::min(P.W > 0 ? AW / P.W : INFINITY, P.H > 0 ? AH / P.H : INFINITY);
-    };
-    if (t.size() < 2)
-        return proportional(a);
-    const TFitTrial &b = t[1];
-    const auto axis = [&](double Pa, double Pb, double A) -> double {
-        const double m = (Pa - Pb) / (a.Scale - b.Scale);
-        if (!(m > 0))
-            return INFINITY;
-        const double c = Pa - m * a.Scale;
-        return (A - c) / m;
-    };
-    const double s = std::min(axis(a.W, b.W, AW), axis(a.H, b.H, AH));
-    return std::isfinite(s) ? s : proportional(a);
-}
 
 // One way of sharing the drawing area between the views and the paper
 // items, paper millimetres.
@@ -297,21 +281,19 @@ void TCustomDrawing::FitIntoFormat(double AMstb)
             }
     }
     const double gap = PaperItemsGap();
-    const bool area = FDrawingArea.Width() > 0 && FDrawingArea.Height() > 0;
-    const TPaperArrangement arrangement =
-        area ? ArrangePaperItems(FDrawingArea, sizes, gap, true) : TPaperArrangement();
-    const std::vector<TPaperLayout> &layouts = arrangement.Layouts;
+    const int arrangements = std::max(1, ViewArrangements());
+    FViewArrangement = 0;
 
     // The paper items drawn at the sheet's scale, each reduced by its factor,
     // and placed with their top left corners at TopLeft (paper millimetres)
     // on the current layer.
-    const auto placeItems = [&](const std::vector<Pnt> &TopLeft) {
+    const auto placeItems = [&](const std::vector<Pnt> &TopLeft, const std::vector<double> &K) {
         TOblBufer *layer = okn.TekBufer();
         if (!layer)
             return;
         const double mstb = okn.TekView() ? okn.TekView()->MstbW : DraftState().mstb;
         for (size_t i = 0; i < items.size(); ++i) {
-            const double k = i < arrangement.K.size() ? arrangement.K[i] : 1.0;
+            const double k = i < K.size() ? K[i] : 1.0;
             TDraftValueScope<double> scale(DraftState().mstb, mstb / k);
             items[i].Redraw();
             TOblBufer &own = items[i].Drawer->OblBufer();
@@ -325,7 +307,7 @@ void TCustomDrawing::FitIntoFormat(double AMstb)
         }
     };
 
-    if (layouts.empty()) {
+    if (!(FDrawingArea.Width() > 0 && FDrawingArea.Height() > 0)) {
         // No area to fit into: the items go under the views, as on a sheet
         // that is not fitted.
         DrawViewsAt(AMstb);
@@ -336,7 +318,7 @@ void TCustomDrawing::FitIntoFormat(double AMstb)
             at.push_back({g.BottomLeft.xp, top});
             top -= s.H + gap;
         }
-        placeItems(at);
+        placeItems(at, {});
         return;
     }
 
@@ -349,106 +331,175 @@ void TCustomDrawing::FitIntoFormat(double AMstb)
                 return i;
         return n - 1;
     };
-    std::vector<TFitTrial> trials;
-    int built = -1;
-    // Index of the largest scale known to fit (n: none yet) and of the
-    // smallest known not to (-1: none yet); the answer lies between.
-    int fits = n, fails = -1;
-    const auto trial = [&](int I) {
-        DrawViewsAt(series[size_t(I)]);
-        built = I;
-        const TBoundRect2P g = GetContentGabarits();
-        trials.push_back({series[size_t(I)], g.Width(), g.Height()});
-        if (HoldingLayout(layouts, g.Width(), g.Height()) >= 0)
-            fits = std::min(fits, I);
-        else
-            fails = std::max(fails, I);
-    };
-    trial(indexOf(AMstb));
-    while (!BuildCancelled() && fits - fails > 1) {
-        double guess = 0;
-        for (const TPaperLayout &l : layouts)
-            guess = std::max(guess, FitEstimate(trials, trials.back().Scale, l.Views.Width(), l.Views.Height()));
-        int next = indexOf(guess > 0 ? guess : series.back());
-        next = std::clamp(next, fails + 1, fits - 1);
-        if (next == built)
-            next = built == fails ? fails + 1 : fits - 1;
-        if (next <= fails || next >= fits)
-            break;
-        trial(next);
-    }
-    if (BuildCancelled())
-        return;
-    const auto trialAt = [&](int I) {
-        for (const TFitTrial &t : trials)
-            if (t.Scale == series[size_t(I)])
-                return t;
-        trial(I);
-        return trials.back();
-    };
+    const int readable = indexOf(ReadableScale);
 
-    const int chosen = fits < n ? fits : n - 1;
-    double reduced = 1;
-    for (double k : arrangement.K)
-        reduced = std::min(reduced, k);
-    const double readable = ReadableScale * (1 - 1e-9);
-    if (series[size_t(chosen)] < readable || fits == n || reduced < 1) {
-        // The format holds the sheet only below the readable scale, with its
-        // views shrunk or with its tables reduced: find the format that holds
-        // its views at the readable scale (or at the one taken, when larger)
-        // beside its tables at their paper size.
-        FFormatShortage.Short = true;
-        FFormatShortage.ViewsShrunk = fits == n;
-        FFormatShortage.TablesReduced = reduced;
-        const TFitTrial at = trialAt(indexOf(std::max(ReadableScale, series[size_t(chosen)])));
-        FFormatShortage.FormatScale = at.Scale;
-        const TCrDrawingShtamp &sh = *CreateDrawingsParams().ActiveSet()->Shtamp;
-        const int listIndex = FShtampDrawer->ListIndex;
-        const auto holds = [&](int F, int K, bool Horiz) {
-            const TBoundRect2P a = TShtampDrawer::FormatArea(F, K, Horiz, listIndex);
-            return HoldingLayout(ArrangePaperItems(a, sizes, gap, false).Layouts, at.W, at.H) >= 0;
-        };
-        // A4 up to A0, then A0 of growing multiplicity; the chosen
-        // orientation first.
-        for (int step = 0; step <= 4 + 8 && FFormatShortage.Format.isEmpty(); ++step) {
-            const int f = step <= 4 ? 4 - step : 0, k = step <= 4 ? 1 : step - 3;
-            for (bool horiz : {sh.MashOrientHoriz, !sh.MashOrientHoriz})
-                if (holds(f, k, horiz)) {
-                    FFormatShortage.Format =
-                        TShtampDrawer::FormatName(f, k) + (horiz ? TranslateText(" альбомный") : TranslateText(" книжный"));
+    // The views' paper size at each scale of the series in each
+    // arrangement, drawn once.
+    std::vector<TFitTrial> known(size_t(n * arrangements), TFitTrial{0, 0, 0});
+    int builtScale = -1, builtArrangement = -1;
+    const auto drawAt = [&](int I, int A) {
+        FViewArrangement = A;
+        DrawViewsAt(series[size_t(I)]);
+        builtScale = I;
+        builtArrangement = A;
+    };
+    const auto sizeAt = [&](int I, int A) {
+        TFitTrial &t = known[size_t(A * n + I)];
+        if (t.Scale == 0) {
+            drawAt(I, A);
+            const TBoundRect2P g = GetContentGabarits();
+            t = {series[size_t(I)], g.Width(), g.Height()};
+        }
+        return t;
+    };
+    struct TChoice
+    {
+        int Scale = -1, Arrangement = 0, Layout = 0;
+    };
+    // The largest scale, not below the one of index Last, at which the
+    // views of any arrangement go into Layouts (the usual arrangement on a
+    // tie). Every scale is tried from the largest down: the rows of numbers
+    // that keep their paper size stack higher where the parts grow narrower
+    // than a number, so a sheet may fit at 1:10 and not at 1:50.
+    const auto bestFit = [&](const std::vector<TPaperLayout> &Layouts, int Last) {
+        TChoice r;
+        if (Layouts.empty())
+            return r;
+        for (int i = 0; i <= Last && r.Scale < 0 && !BuildCancelled(); ++i)
+            for (int a = 0; a < arrangements; ++a) {
+                const TFitTrial t = sizeAt(i, a);
+                const int l = HoldingLayout(Layouts, t.W, t.H);
+                if (l >= 0) {
+                    r = {i, a, l};
                     break;
                 }
+            }
+        return r;
+    };
+    const auto build = [&](const TChoice &C, const std::vector<TPaperLayout> &Layouts, const std::vector<double> &K) {
+        if (builtScale != C.Scale || builtArrangement != C.Arrangement)
+            drawAt(C.Scale, C.Arrangement);
+        const TBoundRect2P &room = Layouts[size_t(C.Layout)].Views;
+        PlaceInArea(room);
+        placeItems(Layouts[size_t(C.Layout)].TopLeft, K);
+        if (okn.Count() > 1)
+            FFormatShortage.Scale = okn.Items(1)->MstbW;
+    };
+
+    // The chosen format, the tables at their paper size: taken when it
+    // holds the views at a readable scale.
+    const TPaperArrangement whole = ArrangePaperItems(FDrawingArea, sizes, gap, false);
+    const TChoice onChosen = bestFit(whole.Layouts, n - 1);
+    if (BuildCancelled())
+        return;
+    if (onChosen.Scale >= 0 && onChosen.Scale <= readable) {
+        build(onChosen, whole.Layouts, whole.K);
+        return;
+    }
+
+    const TCrDrawingShtamp &sh = *CreateDrawingsParams().ActiveSet()->Shtamp;
+    const int listIndex = FShtampDrawer->ListIndex;
+    using TSheetFormat = TShtampDrawer::TSheetFormat;
+    // The formats not smaller than the chosen one, smallest first: the
+    // chosen orientation first, then the other; A4 up to A0, then A0 of
+    // growing multiplicity.
+    const TSheetFormat chosen = FShtampDrawer->FrameFormat();
+    const auto paperArea = [](const TSheetFormat &F) {
+        const TBoundRect2P a = TShtampDrawer::FormatArea(F.Format, F.Kratn, false, 1);
+        return (a.Width() + 35) * (a.Height() + 89);
+    };
+    std::vector<TSheetFormat> larger;
+    for (int step = 0; step <= 4 + 8; ++step) {
+        const int f = step <= 4 ? 4 - step : 0, k = step <= 4 ? 1 : step - 3;
+        if (paperArea({f, k, false}) < paperArea(chosen) * (1 - 1e-9))
+            continue;
+        for (bool horiz : {chosen.Horiz, !chosen.Horiz})
+            if (!(f == TShtampDrawer::SheetFormat(chosen.Format) && k == TShtampDrawer::SheetMultiplicity(chosen.Kratn) &&
+                  horiz == chosen.Horiz))
+                larger.push_back({f, k, horiz});
+    }
+    // Only the drawn GOST frame can change its format; a user's title
+    // block drawn into the format keeps its area.
+    if (sh.ShtampType == shtA4)
+        for (const TSheetFormat &f : larger) {
+            const TBoundRect2P area = TShtampDrawer::FormatArea(f.Format, f.Kratn, f.Horiz, listIndex);
+            const TPaperArrangement there = ArrangePaperItems(area, sizes, gap, false);
+            const TChoice c = bestFit(there.Layouts, readable);
+            if (BuildCancelled())
+                return;
+            if (c.Scale < 0 || c.Scale > readable)
+                continue;
+            FShtampDrawer->OwnFormat = f;
+            FDrawingArea = area;
+            FFormatShortage.Short = true;
+            FFormatShortage.Moved = true;
+            FFormatShortage.Format = TShtampDrawer::FormatName(f);
+            build(c, there.Layouts, there.K);
+            FFormatShortage.FormatScale = FFormatShortage.Scale;
+            return;
+        }
+
+    // Nothing holds the sheet readably, or its format can not change: it
+    // stays on the chosen format at the largest standard scale it fits,
+    // its tables reduced only when they do not go into the area at all.
+    FFormatShortage.Short = true;
+    const TPaperArrangement reducing = ArrangePaperItems(FDrawingArea, sizes, gap, true);
+    if (reducing.Layouts.empty())
+        return;
+    double reduced = 1;
+    for (double k : reducing.K)
+        reduced = std::min(reduced, k);
+    FFormatShortage.TablesReduced = reduced;
+    TChoice c = reduced < 1 ? bestFit(reducing.Layouts, n - 1) : onChosen;
+    if (BuildCancelled())
+        return;
+    const std::vector<TPaperLayout> &layouts = reduced < 1 ? reducing.Layouts : whole.Layouts;
+    const std::vector<double> &k = reduced < 1 ? reducing.K : whole.K;
+    // A format that would hold it: the one named holds it at the scale
+    // named, as found by the same search.
+    for (const TSheetFormat &f : larger) {
+        const TBoundRect2P area = TShtampDrawer::FormatArea(f.Format, f.Kratn, f.Horiz, listIndex);
+        const TChoice there = bestFit(ArrangePaperItems(area, sizes, gap, false).Layouts, readable);
+        if (BuildCancelled())
+            return;
+        if (there.Scale >= 0 && there.Scale <= readable) {
+            FFormatShortage.Format = TShtampDrawer::FormatName(f);
+            FFormatShortage.FormatScale = series[size_t(there.Scale)];
+            break;
         }
     }
-    int drawn = chosen;
-    int layout = 0;
-    if (fits == n) {
-        // Nothing fits: the views are shrunk into their room afterwards,
-        // from the scale tried and the layout that leave them largest
-        // (numbers and texts that keep their size weigh more at a small
-        // scale).
-        double best = 0;
-        for (const TFitTrial &t : trials)
+    if (c.Scale >= 0) {
+        build(c, layouts, k);
+        return;
+    }
+    // No scale of the series lets the views fit: they are shrunk into their
+    // room from the scale and arrangement that leave them largest (numbers
+    // and texts that keep their size weigh more at a small scale).
+    FFormatShortage.ViewsShrunk = true;
+    double best = 0;
+    for (int a = 0; a < arrangements; ++a)
+        for (int i = 0; i < n; ++i) {
+            const TFitTrial &t = known[size_t(a * n + i)];
+            if (t.Scale == 0)
+                continue;
             for (size_t l = 0; l < layouts.size(); ++l) {
                 const TBoundRect2P &v = layouts[l].Views;
-                const double k =
+                const double f =
                     t.Scale * std::min(t.W > 0 ? v.Width() / t.W : INFINITY, t.H > 0 ? v.Height() / t.H : INFINITY);
-                if (k > best) {
-                    best = k;
-                    drawn = indexOf(t.Scale);
-                    layout = int(l);
+                if (f > best) {
+                    best = f;
+                    c = {i, a, int(l)};
                 }
             }
-    } else {
-        const TFitTrial t = trialAt(chosen);
-        layout = std::max(0, HoldingLayout(layouts, t.W, t.H));
-    }
-    if (built != drawn)
-        DrawViewsAt(series[size_t(drawn)]);
-    const TBoundRect2P &room = layouts[size_t(layout)].Views;
+        }
+    if (c.Scale < 0)
+        c = {n - 1, 0, 0};
+    if (builtScale != c.Scale || builtArrangement != c.Arrangement)
+        drawAt(c.Scale, c.Arrangement);
+    const TBoundRect2P &room = layouts[size_t(c.Layout)].Views;
     FitToArea(room);
     PlaceInArea(room);
-    placeItems(layouts[size_t(layout)].TopLeft);
+    placeItems(layouts[size_t(c.Layout)].TopLeft, k);
     if (okn.Count() > 1)
         FFormatShortage.Scale = okn.Items(1)->MstbW;
 }

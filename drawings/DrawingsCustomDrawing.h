@@ -50,8 +50,9 @@ public:
     virtual QString ShtampDesignation() const { return {}; }
     virtual QString ShtampKindText() const { return {}; }
 
-    // The scale a sheet is built at for the scale its CalcMstb gives:
-    // rounded to 3 decimals; one not above 0 (or no number) gives 1.
+    // The scale a sheet is built at for the scale its CalcMstb gives: the
+    // largest of the standard series (enlargements from 2:1 to 100:1 too)
+    // not above it; one not above 0 (or no number) gives 1.
     static double SheetScale(double AMstb);
 
     // The scales a sheet fitted into its format is drawn at, largest first:
@@ -82,6 +83,9 @@ public:
         double FormatScale = 0;
         // A sheet of tables only (a specification sheet): no views to tell.
         bool NoViews = false;
+        // The chosen format does not hold the sheet readably: it was made on
+        // Format (a larger one), at Scale.
+        bool Moved = false;
     };
     const TFormatShortage &FormatShortage() const noexcept { return FFormatShortage; }
 
@@ -127,6 +131,11 @@ protected:
     // The gap between the paper items and between them and the views, paper
     // millimetres.
     virtual double PaperItemsGap() const;
+    // The number of ways the sheet may arrange its views; the fitting into a
+    // format takes the one giving the largest scale.
+    virtual int ViewArrangements() const { return 1; }
+    // The arrangement DrawViews is to take (0: the usual one).
+    int ViewArrangement() const noexcept { return FViewArrangement; }
     // The sheet is fitted into a format: its DrawViews draws the views only
     // and leaves its paper items to the fitting.
     bool PaperItemsApart() const { return IsShtampInFormat(); }
@@ -146,6 +155,7 @@ protected:
     ISpecificSheetPtr FTableOperSheetInterface;
     TBoundRect2P FDrawingArea;
     TFormatShortage FFormatShortage;
+    int FViewArrangement = 0;
 };
 
 } // namespace drawings

@@ -360,7 +360,8 @@ void TDrawingMaker::MakeDeliveryTables(TSpecifTables &Tables)
     FDrawingObjects.Clear();
     FDrawingObjects.AddObjects(*FModel, DraftBlocksAsBlocks(), false);
     if (set.SaveToLibrary) {
-        OpenDrawingsLibrary();
+        if (!OpenDrawingsLibrary())
+            return;
         if (FDrawingsLibrary)
             CreateProgress();
     }

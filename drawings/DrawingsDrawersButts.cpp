@@ -19,6 +19,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -91,6 +92,106 @@ struct TButtsTexts
     QString Clip, Number, Sign, Allowance;
 };
 
+bool ButtsRectsMeet(const TBoundRect2P &A, const TBoundRect2P &B, double Gap)
+{
+    return A.BottomLeft.xp <= B.TopRight.xp + Gap && B.BottomLeft.xp <= A.TopRight.xp + Gap &&
+           A.BottomLeft.yp <= B.TopRight.yp + Gap && B.BottomLeft.yp <= A.TopRight.yp + Gap;
+}
+
+// Rectangles in a grid of cells, so that the trial places of a sign (a few
+// hundred per sign) meet only the rectangles near them and not every element
+// of the view. A rectangle beyond the grid's extent falls into its border
+// cells and so does a query: whatever meets the query is still found. Wide
+// rectangles (the outline, long dimension lines) and damaged ones stand
+// apart and are tried by every query.
+class TButtsRectGrid
+{
+public:
+    void Build(const std::vector<TBoundRect2P> &Rects)
+    {
+        FCells.clear();
+        FApart.clear();
+        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+        for (const TBoundRect2P &r : Rects)
+            if (Finite(r)) {
+                x0 = std::min(x0, r.BottomLeft.xp);
+                y0 = std::min(y0, r.BottomLeft.yp);
+                x1 = std::max(x1, r.TopRight.xp);
+                y1 = std::max(y1, r.TopRight.yp);
+            }
+        const int side = std::clamp(int(std::sqrt(double(Rects.size()) / 8)), 1, 64);
+        FX0 = x0 <= x1 ? x0 : 0;
+        FY0 = y0 <= y1 ? y0 : 0;
+        FDx = x0 < x1 ? (x1 - x0) / side : 1;
+        FDy = y0 < y1 ? (y1 - y0) / side : 1;
+        FN = side;
+        FCells.assign(size_t(FN) * FN, {});
+        for (const TBoundRect2P &r : Rects)
+            Add(r);
+    }
+    void Add(const TBoundRect2P &R)
+    {
+        if (FCells.empty() || !Finite(R)) {
+            FApart.push_back(R);
+            return;
+        }
+        const int cx1 = Cell(R.BottomLeft.xp, FX0, FDx), cx2 = Cell(R.TopRight.xp, FX0, FDx);
+        const int cy1 = Cell(R.BottomLeft.yp, FY0, FDy), cy2 = Cell(R.TopRight.yp, FY0, FDy);
+        if (cx1 > cx2 || cy1 > cy2 || (cx2 - cx1 + 1) * (cy2 - cy1 + 1) > 64) {
+            FApart.push_back(R);
+            return;
+        }
+        for (int y = cy1; y <= cy2; ++y)
+            for (int x = cx1; x <= cx2; ++x)
+                FCells[size_t(y) * FN + x].push_back(R);
+    }
+    // Whether a rectangle meets Box with Gap between them.
+    bool Meets(const TBoundRect2P &Box, double Gap) const
+    {
+        for (const TBoundRect2P &r : FApart)
+            if (ButtsRectsMeet(Box, r, Gap))
+                return true;
+        if (FCells.empty())
+            return false;
+        if (!Finite(Box) || !std::isfinite(Gap) || Box.BottomLeft.xp > Box.TopRight.xp ||
+            Box.BottomLeft.yp > Box.TopRight.yp) {
+            for (const std::vector<TBoundRect2P> &c : FCells)
+                for (const TBoundRect2P &r : c)
+                    if (ButtsRectsMeet(Box, r, Gap))
+                        return true;
+            return false;
+        }
+        // A little more than the gap: a rounding at a cell's border loses nothing.
+        const double pad = std::abs(Gap) + 1e-6 +
+                           1e-9 * std::max({std::abs(Box.BottomLeft.xp), std::abs(Box.TopRight.xp),
+                                            std::abs(Box.BottomLeft.yp), std::abs(Box.TopRight.yp)});
+        const int cx1 = Cell(Box.BottomLeft.xp - pad, FX0, FDx), cx2 = Cell(Box.TopRight.xp + pad, FX0, FDx);
+        const int cy1 = Cell(Box.BottomLeft.yp - pad, FY0, FDy), cy2 = Cell(Box.TopRight.yp + pad, FY0, FDy);
+        for (int y = cy1; y <= cy2; ++y)
+            for (int x = cx1; x <= cx2; ++x)
+                for (const TBoundRect2P &r : FCells[size_t(y) * FN + x])
+                    if (ButtsRectsMeet(Box, r, Gap))
+                        return true;
+        return false;
+    }
+
+private:
+    static bool Finite(const TBoundRect2P &R)
+    {
+        return std::isfinite(R.BottomLeft.xp) && std::isfinite(R.BottomLeft.yp) && std::isfinite(R.TopRight.xp) &&
+               std::isfinite(R.TopRight.yp);
+    }
+    int Cell(double V, double Origin, double Size) const
+    {
+        const double c = std::floor((V - Origin) / Size);
+        return c <= 0 ? 0 : c >= FN - 1 ? FN - 1 : int(c);
+    }
+    double FX0 = 0, FY0 = 0, FDx = 1, FDy = 1;
+    int FN = 0;
+    std::vector<std::vector<TBoundRect2P>> FCells;
+    std::vector<TBoundRect2P> FApart;
+};
+
 } // namespace
 
 struct TButtHelperData::TFixedRects
@@ -98,6 +199,7 @@ struct TButtHelperData::TFixedRects
     const TOblBufer *Layer = nullptr;
     int Count = -1;
     std::vector<TBoundRect2P> Rects;
+    TButtsRectGrid Grid;   // the same rectangles
     TBoundRect2P Box;
 };
 
@@ -111,6 +213,7 @@ TButtHelperData::TFixedRects &ButtsFixed(TButtHelperData &Data, TOblBufer &Targe
         d.SetDrBufer(&Target);
         d.CalcObjectsRects();
         c.Rects = d.ObjectsRects();
+        c.Grid.Build(c.Rects);
         c.Box = d.Gabarits();
         d.RevertBufer();
         c.Layer = &Target;
@@ -203,8 +306,10 @@ void ButtsAddSign(TButtHelperData &Data, TOblBufer &Target, const std::function<
     }
     sign.CalcObjectsRects();
     const bool empty = fixed.Rects.empty() && fixed.Count == 0;
-    for (const TBoundRect2P &b : sign.ObjectsRects())
+    for (const TBoundRect2P &b : sign.ObjectsRects()) {
         fixed.Rects.push_back(b);
+        fixed.Grid.Add(b);
+    }
     fixed.Box = empty ? sign.Gabarits() : fixed.Box + sign.Gabarits();
     sign.DrawTo(Target);
     fixed.Count = Target.Count();
@@ -228,54 +333,44 @@ std::vector<TBoundRect2P> ButtsDimRects(const TOblBufer &Target)
     return r;
 }
 
-bool ButtsRectsMeet(const TBoundRect2P &A, const TBoundRect2P &B, double Gap)
+// A sign built by Build into a scratch layer, for the checks of one trial place.
+struct TButtsTrial
 {
-    return A.BottomLeft.xp <= B.TopRight.xp + Gap && B.BottomLeft.xp <= A.TopRight.xp + Gap &&
-           A.BottomLeft.yp <= B.TopRight.yp + Gap && B.BottomLeft.yp <= A.TopRight.yp + Gap;
-}
-
-// Whether a sign built by Build, its leader from At, keeps Gap clear of the
-// dimensions and (unless DimsOnly), but for the part at At, of everything
-// else Target holds.
-bool ButtsSignClear(TButtHelperData &Data, TOblBufer &Target, const std::vector<TBoundRect2P> &Dims, const Pnt &At,
-                    double Gap, bool DimsOnly, const std::function<void(TOblBufer &)> &Build)
-{
-    TCustomItemDrawer trial;
+    explicit TButtsTrial(const std::function<void(TOblBufer &)> &Build)
     {
         TDraftState &st = DraftState();
         TDraftValueScope<TOblBufer *> out(st.OutBufer, st.OutBufer);
-        Build(trial.OblBufer());
+        Build(Drawer.OblBufer());
     }
-    trial.CalcObjectsRects();
+    TCustomItemDrawer Drawer;
+};
+
+// Whether the trial sign, its leader from At, keeps Gap clear of the
+// dimensions and (unless DimsOnly), but for the part at At, of everything
+// else Target holds.
+bool ButtsSignClear(TButtHelperData &Data, TOblBufer &Target, const TButtsRectGrid &Dims, const Pnt &At, double Gap,
+                    bool DimsOnly, TButtsTrial &Trial)
+{
+    Trial.Drawer.CalcObjectsRects();
     const TButtHelperData::TFixedRects &fixed = ButtsFixed(Data, Target);
     const double eps = 1e-9;
-    for (const TBoundRect2P &b : trial.ObjectsRects()) {
-        for (const TBoundRect2P &d : Dims)
-            if (ButtsRectsMeet(b, d, Gap))
-                return false;
+    for (const TBoundRect2P &b : Trial.Drawer.ObjectsRects()) {
+        if (Dims.Meets(b, Gap))
+            return false;
         if (DimsOnly || ButtsRectsMeet(b, TBoundRect2P(At, At), eps))
             continue;
-        for (const TBoundRect2P &f : fixed.Rects)
-            if (ButtsRectsMeet(b, f, Gap / 2))
-                return false;
+        if (fixed.Grid.Meets(b, Gap / 2))
+            return false;
     }
     return true;
 }
 
-// Whether a sign built by Build lies wholly outside the view's contour on
-// its side: its leader may start on the edge, its marker and text never
-// cross it (a marker centred on the edge has the thick line through its
-// number).
-bool ButtsSignOutside(const TButtHelperData &Data, TSizedGroup Side, double Tolerance,
-                      const std::function<void(TOblBufer &)> &Build)
+// Whether the trial sign lies wholly outside the view's contour on its side:
+// its leader may start on the edge, its marker and text never cross it (a
+// marker centred on the edge has the thick line through its number).
+bool ButtsSignOutside(const TButtHelperData &Data, TSizedGroup Side, double Tolerance, TButtsTrial &Trial)
 {
-    TCustomItemDrawer trial;
-    {
-        TDraftState &st = DraftState();
-        TDraftValueScope<TOblBufer *> out(st.OutBufer, st.OutBufer);
-        Build(trial.OblBufer());
-    }
-    const TBoundRect2P box = trial.Gabarits();
+    const TBoundRect2P box = Trial.Drawer.Gabarits();
     switch (Side) {
     case sLeft: return box.TopRight.xp <= Data.Bounds.Left.xp + Tolerance;
     case sRight: return box.BottomLeft.xp >= Data.Bounds.Right.xp - Tolerance;
@@ -362,9 +457,13 @@ void TButtHelper::Draw(TButtHelperData &Data, const TDrButtList &Butts)
         const auto placeInside = [&](const std::function<void(TOblBufer &)> &Build) {
             if (side == sNil || !e->IsLine() || target.Count() == 0)
                 return;
-            const std::vector<TBoundRect2P> dims = ButtsDimRects(target);
+            const std::vector<TBoundRect2P> dimRects = ButtsDimRects(target);
+            if (dimRects.empty())
+                return;
+            TButtsRectGrid dims;
+            dims.Build(dimRects);
             const double gap = step / 8;
-            if (dims.empty() || ButtsSignClear(Data, target, dims, pa, gap, true, Build))
+            if (TButtsTrial first(Build); ButtsSignClear(Data, target, dims, pa, gap, true, first))
                 return;
             const T2DLine &l = e->AsLine();
             const double len = l.ObjLength(), ang = l.LineAngle(), out = ang - std::numbers::pi / 2;
@@ -381,8 +480,9 @@ void TButtHelper::Draw(TButtHelperData &Data, const TDrButtList &Butts)
                 for (int i = 1; i <= depths; ++i) {
                     const double d = i * step / 8;
                     pb = Pnt{pa.xp + d * std::cos(out), pa.yp + d * std::sin(out)};
-                    if (ButtsSignOutside(Data, side, step / 100, Build) &&
-                        ButtsSignClear(Data, target, dims, pa, gap, false, Build))
+                    TButtsTrial trial(Build);
+                    if (ButtsSignOutside(Data, side, step / 100, trial) &&
+                        ButtsSignClear(Data, target, dims, pa, gap, false, trial))
                         return;
                 }
             }

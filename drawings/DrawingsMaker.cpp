@@ -3,6 +3,7 @@
 #include "core/DraftModule.h"
 #include "core/CreateProject.h"
 #include "core/LibManager.h"
+#include "core/LocaleTexts.h"
 #include "core/VorParams.h"
 #include "core/Localization.h"
 #include "core/VorParamsLibs.h"
@@ -353,6 +354,15 @@ void TDrawingMaker::CreateProgress()
     FCreatingProgress = OpenDrawingProgress({}, TranslateText("Сохранение чертежей в библиотеку"), 1);
 }
 
+void TDrawingMaker::StepDone(const QString &Text)
+{
+    if (!FCreatingProgress)
+        return;
+    FCreatingProgress->NextProgress();
+    FCreatingProgress->DoProgress(0, FCancel, Text);
+    FCancel = FCancel || FCreatingProgress->Cancel();
+}
+
 bool TDrawingMaker::AskDraftBlocksMode()
 {
     ActiveSet().AddHiddenObjects = true;
@@ -382,7 +392,7 @@ void TDrawingMaker::AskHiddenObjects()
             DrawingMakerHost().AskYesNo(TranslateText("В модели есть скрытые элементы, делать на них чертежи и спецификации?"));
 }
 
-void TDrawingMaker::OpenDrawingsLibrary()
+bool TDrawingMaker::OpenDrawingsLibrary()
 {
     TCreateDrawingsParams &params = CreateDrawingsParams();
     TCreateDrawingsParamsSet &set = ActiveSet();
@@ -401,21 +411,34 @@ void TDrawingMaker::OpenDrawingsLibrary()
     if (name.isEmpty()) {
         set.SaveToLibrary = false;
         params.ProjectDrawings = false;
-        return;
+        return true;
     }
     if (params.ShowParams && params.ProjectDrawings) {
         params.LibPath = name;
-        return;
+        return true;
     }
     FNewLibrary = !QFileInfo::exists(name);
-    FDrawingsLibrary = FNewLibrary ? GetLibManager().CreateLibrary(name) : GetLibManager().OpenLibrary(name, false);
+    try {
+        FDrawingsLibrary = FNewLibrary ? GetLibManager().CreateLibrary(name) : GetLibManager().OpenLibrary(name, false);
+    } catch (const std::exception &e) {
+        // A damaged library is neither written over nor replaced by the
+        // sheets: the run ends before it makes anything.
+        FDrawingsLibrary.reset();
+        const QString native = QDir::toNativeSeparators(name);
+        const QString reason = FNewLibrary ? FileWriteFailureText(name, e) : FileReadFailureText(name, e);
+        // The library's own words name the file already ("Не удалось открыть библиотеку …").
+        DrawingMakerHost().ShowMessage(reason.contains(native) ? reason
+                                                               : TranslateFormat("Не удалось открыть библиотеку чертежей %s: %s", native, reason));
+        return false;
+    }
     if (!FDrawingsLibrary)
-        return;
+        return true;
     QString folder = MakeValidFileName(ArticleName(FArticle), true) + QLatin1Char('\\');
     if (params.ProjectDrawings)
         folder = params.ActivePath + folder;
     FDrawingsLibrary->SetActivePath(folder);
     FLibIsChanged = FDrawingsLibrary->IsChanged();
+    return true;
 }
 
 bool TDrawingMaker::MaterialDrawing(const TDrawingObj &Obj) const
@@ -590,8 +613,11 @@ bool TDrawingMaker::SaveModelToLibrary()
 
 void TDrawingMaker::PutSheet(TCustomDrawing &Sheet, const QString &Name)
 {
-    if (const TCustomDrawing::TFormatShortage &f = Sheet.FormatShortage(); f.Short) {
-        const auto scaleText = [](double S) { return QStringLiteral("1:") + QString::number(1 / S, 'g', 6); };
+    const TCustomDrawing::TFormatShortage &f = Sheet.FormatShortage();
+    const auto scaleText = [](double S) { return QStringLiteral("1:") + QString::number(1 / S, 'g', 6); };
+    if (f.Moved)
+        FFormatMoves << TranslateFormat("«%s»: формат %s, масштаб %s", Name, f.Format, scaleText(f.Scale));
+    else if (f.Short) {
         // What was made smaller, then the format that would hold the sheet.
         QString made = TranslateFormat("«%s» сделан в масштабе %s", Name, scaleText(f.Scale));
         if (f.ViewsShrunk)
@@ -645,8 +671,7 @@ void TDrawingMaker::MakeTitlePage()
         } else
             DrawingMakerHost().ShowMessage(missing);
     }
-    bool c = false;
-    DoProgress(c, QString(), 100);
+    StepDone(TranslateText("Создание сборочных чертежей..."));
 }
 
 void TDrawingMaker::MakeAssemblyDrawings()
@@ -668,9 +693,13 @@ void TDrawingMaker::MakeAssemblyDrawings()
             b->SetHoleDrilling(FHoleDrilling.get());
             sheet = std::move(b);
         }
+        // The sheet's views report into the run's window and stop at its Cancel.
+        auto *views = dynamic_cast<TAssemblyViews *>(sheet.get());
+        if (views && FCreatingProgress)
+            views->SetProgressFactory(InsideDrawingProgress(*FCreatingProgress));
         sheet->DrawAction();
-        if (auto *v = dynamic_cast<TAssemblyViews *>(sheet.get()))
-            FCancel = FCancel || v->Cancel();
+        if (views)
+            FCancel = FCancel || views->Cancel();
         if (FCancel)
             break;
         ++FTally.Assemblies;
@@ -680,11 +709,10 @@ void TDrawingMaker::MakeAssemblyDrawings()
                                                                     TranslateText("СБ на ") +
                                                                         BlockTitle(e.OriginalObj()->Name()));
         PutSheet(*sheet, name);
-        DoProgress(FCancel, TranslateFormat("Создано: %s из %s сборочных чертежей", QString::number(i + 1), QString::number(count)),
-                   std::round(double(i + 1) / count * 100));
+        StepDone(TranslateFormat("Создано: %s из %s сборочных чертежей", QString::number(i + 1), QString::number(count)));
+        if (FCancel)
+            break;
     }
-    bool c = false;
-    DoProgress(c, QString(), 100);
 }
 
 void TDrawingMaker::MakePanelDrawings()
@@ -704,13 +732,11 @@ void TDrawingMaker::MakePanelDrawings()
         PutSheet(*sheet, TDrawingCalc::FormatDrawingName(FArticle, e.Position(), e.OriginalObj()->Name()));
         ++FTally.Parts;
         sheet.reset();
-        DoProgress(FCancel, TranslateFormat("Создано: %s из %s чертежей", QString::number(i + 1), QString::number(count)),
-                   std::round(double(i + 1) / count * 100));
+        StepDone(TranslateFormat("Создано: %s из %s чертежей", QString::number(FTally.Parts),
+                                 QString::number(FTally.PartsPlanned)));
         if (FCancel)
             break;
     }
-    bool c = false;
-    DoProgress(c, QString(), 100);
 }
 
 int TDrawingMaker::PartSheetCount() const
@@ -788,6 +814,7 @@ void TDrawingMaker::Run(bool IsBeforeMake)
     FCancel = false;
     FLibrarySheetNames.clear();
     FFormatShortages.clear();
+    FFormatMoves.clear();
     const bool withSource = FSource != nullptr && FModel != nullptr;
     if (withSource && ModelIsEmpty(*FModel)) {
         // Every sheet would be an empty frame: the user is told instead.
@@ -819,8 +846,8 @@ void TDrawingMaker::Run(bool IsBeforeMake)
     } else if (withSource)
         AddAsmObjects();
     params.SaveToFile();
-    if (params.ShowParams && params.ProjectDrawings)
-        OpenDrawingsLibrary();
+    if (params.ShowParams && params.ProjectDrawings && !OpenDrawingsLibrary())
+        return;
     if (!withSource)
         return;
     AskHiddenObjects();
@@ -860,16 +887,31 @@ void TDrawingMaker::Run(bool IsBeforeMake)
         return;
     if (ActiveSet().Drawing->AdvParams->TableOperCreate)
         ConnectEstimate();
-    if (ActiveSet().SaveToLibrary)
-        OpenDrawingsLibrary();
+    if (ActiveSet().SaveToLibrary && !OpenDrawingsLibrary()) {
+        releaseLink();
+        return;
+    }
     if (!FDrawingsLibrary && params.ProjectDrawings) {
         releaseLink();
         return;
     }
-    if (FDrawingsLibrary) {
+    if (FDrawingsLibrary)
         SaveModelToLibrary();
-        CreateProgress();
-    }
+    RemoveUncheckedAsmObjects();
+    FTally = {};
+    FTally.AssembliesPlanned = FAsmObjects.Count();
+    FTally.PartsPlanned = PartSheetCount();
+    FTally.SpecificationsPlanned = ActiveSet().Specif->FileFormats != 0;
+    const bool titlePage = ActiveSet().TitlePage->Make && FReplaceTitlePage;
+    // One window for the whole run, a step for every sheet and one for the
+    // specifications: it stays on the screen from the first sheet to the
+    // last, takes the user's input alone, and its Cancel is read after every
+    // step and inside the assembly sheets' views.
+    FCreatingProgress = OpenDrawingProgress({},
+                                            FDrawingsLibrary ? TranslateText("Сохранение чертежей в библиотеку")
+                                                             : TranslateText("Создание чертежей"),
+                                            std::max(1, int(titlePage) + FTally.AssembliesPlanned + FTally.PartsPlanned +
+                                                            int(FTally.SpecificationsPlanned)));
     bool failed = true;
     TFinally progress([&] {
         FCreatingProgress.reset();
@@ -883,16 +925,10 @@ void TDrawingMaker::Run(bool IsBeforeMake)
     const QString shtamp = TShtampDrawer::CheckFragments(*ActiveSet().Shtamp);
     if (!shtamp.isEmpty())
         host.ShowMessage(shtamp);
-    FTally = {};
-    if (ActiveSet().TitlePage->Make && FReplaceTitlePage) {
-        DoProgress(FCancel, TranslateText("Создание титульного листа..."), 0);
+    DoProgress(FCancel, titlePage ? TranslateText("Создание титульного листа...")
+                                  : TranslateText("Создание сборочных чертежей..."), 0);
+    if (titlePage && !FCancel)
         MakeTitlePage();
-    }
-    DoProgress(FCancel, TranslateText("Создание сборочных чертежей..."), 0);
-    RemoveUncheckedAsmObjects();
-    FTally.AssembliesPlanned = FAsmObjects.Count();
-    FTally.PartsPlanned = PartSheetCount();
-    FTally.SpecificationsPlanned = ActiveSet().Specif->FileFormats != 0;
     if (!FCancel)
         MakeAssemblyDrawings();
 
@@ -915,9 +951,11 @@ void TDrawingMaker::Run(bool IsBeforeMake)
         }
         // Cancel stops the run where it is: nothing after it is made, and
         // the user is told what was made and what not.
-        if (!FCancel) {
+        if (!FCancel && FTally.SpecificationsPlanned) {
+            DoProgress(FCancel, TranslateText("Создание спецификаций..."), 0);
             MakeSpecifications();
-            FTally.Specifications = FTally.SpecificationsPlanned;
+            FTally.Specifications = true;
+            StepDone(TranslateText("Создание чертежей деталей..."));
         }
         if (!FCancel) {
             RemoveNotDrawnObjects();
@@ -928,6 +966,10 @@ void TDrawingMaker::Run(bool IsBeforeMake)
     }
     if (FCancel)
         host.ShowMessage(CancelReport());
+    if (!FFormatMoves.isEmpty())
+        host.ShowMessage(TranslateText("Выбранный в «Настройка штампа» формат не вмещает эти чертежи в читаемом масштабе "
+                                       "с надписями и таблицами в натуральную величину, они сделаны на большем формате:") +
+                         QLatin1Char('\n') + FFormatMoves.join(QLatin1Char('\n')));
     if (!FFormatShortages.isEmpty())
         host.ShowMessage(TranslateText("Выбранный в «Настройка штампа» формат мал для этих чертежей, они сделаны "
                                        "мельче, чем читаются:") +

@@ -148,7 +148,9 @@ public:
 
     bool AskDraftBlocksMode();
     void AskHiddenObjects();
-    void OpenDrawingsLibrary();
+    // The run's library opened or made; false when its file can not be read
+    // (told to the user, the file left as it is): the run then ends.
+    bool OpenDrawingsLibrary();
     void FillObjectsHoles();
     bool CheckReplaceWindows();
     // The run makes at least one sheet, table or file.
@@ -191,6 +193,9 @@ private:
     bool MaterialDrawing(const TDrawingObj &Obj) const;
     // Saves the sheet into the library or opens it as a window.
     void PutSheet(TCustomDrawing &Sheet, const QString &Name);
+    // A step of the run done: the run's window counts it, shows Text and
+    // gives the user's Cancel into FCancel.
+    void StepDone(const QString &Text);
     void Run(bool IsBeforeMake);
 
     IDrawingSource *FSource = nullptr;
@@ -229,6 +234,8 @@ private:
     // The sheets of this run that their format holds only below the
     // readable scale, one line each; told once at the end.
     QStringList FFormatShortages;
+    // The sheets made on a larger format than the chosen one, with it.
+    QStringList FFormatMoves;
     // The drawing object of the specification sheets.
     TDrawingObj FSpecifDrawingObj{nullptr};
 };

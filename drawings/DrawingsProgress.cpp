@@ -101,6 +101,23 @@ private:
     std::unique_ptr<IDrawingProgress> FWindow;
 };
 
+// A sheet's reports inside a run's window: the sheet's percent and texts go
+// to the window's stage bar, its inner steps stay off the run's step count.
+class TInsideProgress final : public IDrawingProgress
+{
+public:
+    explicit TInsideProgress(IDrawingProgress &AOuter) : FOuter(AOuter) {}
+    void DoProgress(double Progress, bool &Cancel, const QString &Info) override
+    {
+        FOuter.DoProgress(Progress, Cancel, Info);
+    }
+    void NextProgress() override {}
+    bool Cancel() const override { return FOuter.Cancel(); }
+
+private:
+    IDrawingProgress &FOuter;
+};
+
 std::unique_ptr<IDrawingProgress> Silent(const QString &, int)
 {
     return std::make_unique<TSilentProgress>();
@@ -127,6 +144,13 @@ std::unique_ptr<IDrawingProgress> OpenDrawingProgress(const TDrawingProgressFact
     if (!p)
         return Silent(Caption, Count);
     return std::make_unique<TStateKeepingProgress>(std::move(p));
+}
+
+TDrawingProgressFactory InsideDrawingProgress(IDrawingProgress &Outer)
+{
+    return [&Outer](const QString &, int) -> std::unique_ptr<IDrawingProgress> {
+        return std::make_unique<TInsideProgress>(Outer);
+    };
 }
 
 } // namespace drawings

@@ -40,4 +40,9 @@ void SetDrawingProgressFactory(TDrawingProgressFactory Value);
 std::unique_ptr<IDrawingProgress> OpenDrawingProgress(const TDrawingProgressFactory &Factory, const QString &Caption,
                                                       int Count);
 
+// A factory whose windows are Outer itself: a sheet made inside a run reports
+// into the run's one window (its steps are the sheet's own, not the run's)
+// and sees the run's Cancel. Outer must outlive the windows opened.
+TDrawingProgressFactory InsideDrawingProgress(IDrawingProgress &Outer);
+
 } // namespace drawings

@@ -240,15 +240,15 @@ QString TShtampDrawer::GabsText(const Pnt &APair) const
 
 bool TShtampDrawer::DrawShtampA4(TOblOkn &AOblOkn)
 {
-    const TCrDrawingShtamp *settings = ShtampSettings();
     TShtampViewScope view(AOblOkn, 0);
     TListStamp &list = *AOblOkn.ListStampOkn;
     const bool first = ListIndex <= 1;
     list.InitSt(first ? 1 : 2);
     list.wsp_graf = false;
-    list.Nomf = SheetFormat(settings ? settings->MashFormat : 4);
-    list.Kratf = SheetMultiplicity(settings ? settings->MashKratn : 1);
-    list.Orienf = settings && settings->MashOrientHoriz ? 0 : 1;
+    const TSheetFormat format = FrameFormat();
+    list.Nomf = SheetFormat(format.Format);
+    list.Kratf = SheetMultiplicity(format.Kratn);
+    list.Orienf = format.Horiz ? 0 : 1;
 
     const auto cell = [&list](int Index, int Line, const QString &Text) {
         if (Index < list.Count())
@@ -583,6 +583,20 @@ QString TShtampDrawer::FormatName(int AMashFormat, int AMashKratn)
     return r;
 }
 
+QString TShtampDrawer::FormatName(const TSheetFormat &AFormat)
+{
+    return FormatName(AFormat.Format, AFormat.Kratn) +
+           (AFormat.Horiz ? TranslateText(" альбомный") : TranslateText(" книжный"));
+}
+
+TShtampDrawer::TSheetFormat TShtampDrawer::FrameFormat() const
+{
+    if (OwnFormat)
+        return *OwnFormat;
+    const TCrDrawingShtamp *s = ShtampSettings();
+    return s ? TSheetFormat{s->MashFormat, s->MashKratn, s->MashOrientHoriz} : TSheetFormat();
+}
+
 TBoundRect2P TShtampDrawer::GetGabarits() const
 {
     const TCrDrawingShtamp *s = ShtampSettings();
@@ -591,7 +605,10 @@ TBoundRect2P TShtampDrawer::GetGabarits() const
     if (!s)
         return a4 / mstb;
     switch (s->ShtampType) {
-    case shtA4: return FormatArea(s->MashFormat, s->MashKratn, s->MashOrientHoriz, ListIndex) / mstb;
+    case shtA4: {
+        const TSheetFormat f = FrameFormat();
+        return FormatArea(f.Format, f.Kratn, f.Horiz, ListIndex) / mstb;
+    }
     case shtUser:
         if (s->WriteToGabarits)
             return TBoundRect2P(s->Gab1X, s->Gab1Y, s->Gab2X, s->Gab2Y) / mstb;

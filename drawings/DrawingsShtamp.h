@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class TFurnArticle;
 class TObject3D;
@@ -52,6 +53,20 @@ public:
     QString Designation;
     QString KindText;
 
+    // A GOST format: 0..4 for А0..А4, its multiplicity, landscape or not.
+    struct TSheetFormat
+    {
+        int Format = 4;
+        int Kratn = 1;
+        bool Horiz = false;
+    };
+    // The format of this sheet's drawn frame when it is not the settings'
+    // one: the run gives a sheet that the settings' format can not hold a
+    // larger format.
+    std::optional<TSheetFormat> OwnFormat;
+    // The format the drawn frame takes: OwnFormat, else the settings'.
+    TSheetFormat FrameFormat() const;
+
     // The drawn frame and title block of the settings' format in view 0 of
     // AOblOkn; always true.
     bool DrawShtampA4(TOblOkn &AOblOkn);
@@ -83,6 +98,8 @@ public:
     static TBoundRect2P FormatArea(int AMashFormat, int AMashKratn, bool AHoriz, int AListIndex);
     // "А3", "А4×3", as the title-block settings name them.
     static QString FormatName(int AMashFormat, int AMashKratn);
+    // "А3 альбомный", "А0×2 книжный".
+    static QString FormatName(const TSheetFormat &AFormat);
 
 private:
     // Reads AFileName into the temporary buffer without the legacy furniture

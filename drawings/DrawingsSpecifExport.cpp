@@ -328,12 +328,11 @@ void TTableSpecifExport::TableToStrings(const TSpecificTable &Table, QStringList
     if (WithHeaderAndCaption) {
         for (int i = 0; i < Table.Header.size(); ++i)
             Strings.append(Table.HeaderName(i) + QChar('\t') + Table.HeaderValue(i));
-        const QString prefix = TranslateText("Спецификация на ");
-        for (QString line : Table.Caption) {
-            line.remove(prefix);
+        // The caption as the sheet shows it: "Спецификация на панели и
+        // профили", not a bare "панели и профили".
+        for (const QString &line : Table.Caption)
             if (!line.isEmpty())
                 Strings.append(line);
-        }
     }
     for (int r = 0; r < Table.RowCount(); ++r)
         Strings.append(SpxRowText(Table, r));
@@ -380,12 +379,10 @@ void TTableSpecifExport::SaveToTXT(TSpecificTable &Table, ILibrary *Lib, const Q
         SpxAppendLines(text, SpxReadLines(fileName, enc));
     for (int i = 0; i < Table.Header.size(); ++i)
         SpxAppendLine(text, Table.HeaderName(i) + QChar('\t') + Table.HeaderValue(i));
-    const QString prefix = TranslateText("Спецификация на ");
-    for (QString line : Table.Caption) {
-        line.remove(prefix);
+    // The caption as the sheet shows it ("Спецификация на ..." whole).
+    for (const QString &line : Table.Caption)
         if (!line.isEmpty())
             SpxAppendLine(text, line);
-    }
     for (int r = 0; r < Table.RowCount(); ++r) {
         SpxAppendRow(text, Table, r);
         text += QStringLiteral("\r\n");
@@ -490,18 +487,27 @@ int TSaveToXLS::WithTableColumn(const TSpecificTable &Table)
     return std::max(Table.ColCount() - 1, 3);
 }
 
-QString TSaveToXLS::NameSheet(const QString &AName, int N)
+QString TSaveToXLS::NameSheet(const QString &AName, int N) const
 {
-    QString r = N == -1 ? AName : QStringLiteral("(") + QString::number(N) + QStringLiteral(")") + AName;
-    r = MakeValidFileName(r, false);
+    // The sheet reads as its table ("панели и профили"); a number tells only
+    // a repeated name apart, after it, as sheet names must differ.
+    QString r = MakeValidFileName(AName, false);
     // Also the sheet names' own forbidden characters.
     for (QChar &c : r)
         if (c == QChar('[') || c == QChar(']'))
             c = QChar('_');
-    r = r.left(31);
     if (r.isEmpty())
         r = QStringLiteral("_");
-    return r;
+    const auto taken = [this](const QString &Name) {
+        for (size_t i = 0; i + 1 < FSheets.size(); ++i)
+            if (FSheets[i]->Name.compare(Name, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
+    if (N < 0 || !taken(r.left(31)))
+        return r.left(31);
+    const QString number = QStringLiteral(" (") + QString::number(N) + QStringLiteral(")");
+    return r.left(31 - number.size()) + number;
 }
 
 void TSaveToXLS::FillHeader(const TSpecificTable &Table, TSheet &Sheet)

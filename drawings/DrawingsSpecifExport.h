@@ -91,9 +91,10 @@ public:
     // The last column of the merged header, caption and footer lines: the
     // table's last column, at least 3.
     static int WithTableColumn(const TSpecificTable &Table);
-    // "(N)" + AName (no prefix for N = -1), at most 31 characters, the
-    // characters not allowed in file names or sheet names replaced by "_".
-    static QString NameSheet(const QString &AName, int N);
+    // The name of the sheet being added: AName, at most 31 characters, the
+    // characters not allowed in file names or sheet names replaced by "_";
+    // a name an earlier sheet has gets " (N)" (never for N = -1).
+    QString NameSheet(const QString &AName, int N) const;
 
     struct TCell;
     struct TSheet;

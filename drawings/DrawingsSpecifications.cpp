@@ -388,7 +388,8 @@ void TDrawingMaker::MakeSpecifications(TDrawingObjects &Objects, TSpecifTables &
 
     if (sp.HasFileFormat(ffGOST))
         MakeGOSTSheets(maker.SpcFileName);
-    DoProgress(cancel, QString(), 100);
+    // The stage's end; the run counts its own steps.
+    DoProgress(cancel, TranslateText("Создание спецификаций..."), 100);
 }
 
 void TDrawingMaker::MakeBlockSpecifications(TSpecifTables &Display, TSpecifTables &DBase)
@@ -611,15 +612,31 @@ void TDrawingMaker::MakeGOSTSheets(const QString &FileName)
     const QString base = QFileInfo(FileName).completeBaseName();
     std::vector<IDrawingWindow *> windows;
     std::vector<QString> captions;
-    const bool ok = editor(FileName, [&](int Index) -> IDrawingWindow * {
-        const QString caption = base + QString::asprintf(" Лист_%d", Index);
-        IDrawingWindow *w = DrawingWindows().CreateWindow(caption);
-        if (w) {
-            windows.push_back(w);
-            captions.push_back(caption);
-        }
-        return w;
-    });
+    // The title block opens with the product, its code and "Спецификация"
+    // under them, designated as the product: it opened empty.
+    QStringList name;
+    if (FArticle) {
+        const QString code = FArticle->Code().trimmed();
+        const QString product = FArticle->Name().section(QLatin1Char('\r'), 0, 0).trimmed();
+        name << (code.isEmpty() ? product : product + QLatin1Char(' ') + code) << TranslateText("Спецификация");
+    }
+    const TCreateDrawingsParamsSet *set = CreateDrawingsParams().ActiveSet();
+    const QString designation =
+        FArticle && set ? TDrawingCalc::FormatNameByFormat(FArticle, set->Drawing->FormatNameStamp, QStringLiteral("000"),
+                                                           QString())
+                        : QString();
+    const bool ok = editor(
+        FileName,
+        [&](int Index) -> IDrawingWindow * {
+            const QString caption = base + QString::asprintf(" Лист_%d", Index);
+            IDrawingWindow *w = DrawingWindows().CreateWindow(caption);
+            if (w) {
+                windows.push_back(w);
+                captions.push_back(caption);
+            }
+            return w;
+        },
+        name, designation);
     for (size_t i = 0; i < windows.size(); ++i) {
         IDrawingWindow *w = windows[i];
         if (ok && FDrawingsLibrary) {

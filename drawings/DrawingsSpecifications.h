@@ -62,9 +62,11 @@ void SetSpecifHeader(TSpecificTable &Table, const QString &Order, const QString 
 // The GOST specification editor, modal on a .spc file (a missing file opens
 // it empty). On OK it lays the specification out on new sheets, taking one
 // window per sheet from NewWindow (1, 2, ...) and returns true; false when
-// cancelled. The program installs it at start-up.
+// cancelled. Its title block opens with Name (the product with its code, a
+// line each) and Designation. The program installs it at start-up.
 using TSpecificationEditor =
-    std::function<bool(const QString &FileName, const std::function<IDrawingWindow *(int Index)> &NewWindow)>;
+    std::function<bool(const QString &FileName, const std::function<IDrawingWindow *(int Index)> &NewWindow,
+                       const QStringList &Name, const QString &Designation)>;
 // An empty call leaves the run without GOST sheets.
 void SetSpecificationEditor(TSpecificationEditor Value);
 const TSpecificationEditor &SpecificationEditor();

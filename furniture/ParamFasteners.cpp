@@ -12,6 +12,7 @@
 #include "platform/NativeXml.h"
 #include "platform/SysUtils.h"
 
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -21,6 +22,18 @@ constexpr double Tolerance = 0.001;
 
 // Filled at start-up by the kinds, read from any thread afterwards.
 TKindRegistry<TParamFastener::TMaker, pftBox + 1> KindMakers;
+
+// A size stored as NaN or infinity would be read as it stands and build a
+// fitting of no size: the member is refused like one whose number can't be
+// read. Nested members (hole groups) count too.
+void RefuseNonFiniteNumbers(const TXBSNode *Node)
+{
+    const TVarType type = Node->VarType();
+    if ((type == varDouble || type == varSingle || type == varCurrency) && !std::isfinite(Node->AsFloat()))
+        throw EReadError(Format("%s = %s", QString::fromLatin1(Node->Name()), Node->AsString()));
+    for (int i = 0; i < Node->Count(); ++i)
+        RefuseNonFiniteNumbers(Node->Nodes(i));
+}
 
 [[noreturn]] void RaiseInvalidType()
 {
@@ -419,6 +432,7 @@ void TParamFastGroup::LoadFrom(TXBSNode *Node)
             continue;
         TParamFastener *f = AddNew();   // a kind that can't be made: the whole group is damaged
         try {
+            RefuseNonFiniteNumbers(child);
             f->LoadFrom(child);
         } catch (const EAbort &) {
             throw;

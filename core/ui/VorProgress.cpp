@@ -39,10 +39,11 @@ int Percent(double Value)
 
 } // namespace
 
-TFormProgress::TFormProgress(const QString &FormCaption, int AProgressCount)
+TFormProgress::TFormProgress(const QString &FormCaption, int AProgressCount, Qt::WindowModality Modality)
     : TForm(MainForm(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     Setup(FormCaption, AProgressCount);
+    setWindowModality(Modality);
     show();
     QCoreApplication::processEvents();
 }

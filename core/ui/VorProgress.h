@@ -31,8 +31,9 @@ class TFormProgress : public TForm, public TObject
 {
     Q_OBJECT
 public:
-    // Modeless: shown at once, without waiting.
-    TFormProgress(const QString &FormCaption, int AProgressCount);
+    // Modeless: shown at once, without waiting. Application-modal, the
+    // window alone takes the user's input while the job runs on.
+    TFormProgress(const QString &FormCaption, int AProgressCount, Qt::WindowModality Modality = Qt::NonModal);
     // Modal: runs AExecuteProc with the window and returns when it has closed.
     // An exception of the job is raised again here.
     TFormProgress(const QString &FormCaption, TFormProgressExecuteEvent AExecuteProc, int AProgressCount);

@@ -8,6 +8,7 @@
 #include "draft2d/editor/KomOper.h"
 #include "draft2d/editor/Select.h"
 #include "draft2d/editor/SnapRaster.h"
+#include "draft2d/editor/VorCommands.h"
 #include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/DraftPick.h"
 #include "draft2d/model/DraftScreen.h"
@@ -212,6 +213,8 @@ void TDraftPaintBox::EnsureSize()
 
 void TDraftPaintBox::paintEvent(QPaintEvent *Event)
 {
+    if (FOwner->FStale && !FOwner->FInPaint)
+        FOwner->PaintBoxPaint();
     QPainter p(this);
     p.drawImage(Event->rect().topLeft(), FImage, Event->rect());
 }
@@ -224,22 +227,29 @@ void TDraftPaintBox::resizeEvent(QResizeEvent *Event)
     NewImage(width(), height());
     if (DraftState().TekPaintBox == this)
         TParCanvas::SetPaint(this);
-    FOwner->PaintBoxPaint();
+    if (FOwner->FStale)
+        update();
+    else
+        FOwner->PaintBoxPaint();
 }
 
+// Every click, move, key and wheel turn goes to the running command
+// through RunCommandGuarded: a failure inside it ends that command only.
 void TDraftPaintBox::mousePressEvent(QMouseEvent *Event)
 {
-    FOwner->PaintBoxMouseDown(Event->button(), Event->modifiers(), Event->position().toPoint());
+    RunCommandGuarded(
+        [&] { FOwner->PaintBoxMouseDown(Event->button(), Event->modifiers(), Event->position().toPoint()); });
 }
 
 void TDraftPaintBox::mouseMoveEvent(QMouseEvent *Event)
 {
-    FOwner->PaintBoxMouseMove(Event->buttons(), Event->modifiers(), Event->position().toPoint());
+    RunCommandGuarded(
+        [&] { FOwner->PaintBoxMouseMove(Event->buttons(), Event->modifiers(), Event->position().toPoint()); });
 }
 
 void TDraftPaintBox::mouseReleaseEvent(QMouseEvent *Event)
 {
-    FOwner->PaintBoxMouseUp(Event->button(), Event->position().toPoint());
+    RunCommandGuarded([&] { FOwner->PaintBoxMouseUp(Event->button(), Event->position().toPoint()); });
 }
 
 void TDraftPaintBox::mouseDoubleClickEvent(QMouseEvent *Event)
@@ -247,13 +257,16 @@ void TDraftPaintBox::mouseDoubleClickEvent(QMouseEvent *Event)
     // The first press of the pair came as a press already; the second one
     // counts as the double click.
     if (Event->button() == Qt::LeftButton)
-        FOwner->PaintBoxDblClick();
+        RunCommandGuarded([this] { FOwner->PaintBoxDblClick(); });
 }
 
 void TDraftPaintBox::wheelEvent(QWheelEvent *Event)
 {
     const int delta = Event->angleDelta().y();
-    if (delta == 0 || !FOwner->PaintBoxWheel(delta, Event->position().toPoint()))
+    bool used = false;
+    if (delta != 0)
+        RunCommandGuarded([&] { used = FOwner->PaintBoxWheel(delta, Event->position().toPoint()); });
+    if (!used)
         Event->ignore();
     else
         Event->accept();
@@ -574,6 +587,7 @@ void TChild2D::RepaintAll()
     } restore{saved, s.TekPaintBox, s.CurrentOblOkn};
     LoadView();
     s.CurrentOblOkn = FOknObl.get();
+    FStale = false;
     {
         TDraftValueScope<bool> on(s.DrawOff, false);
         FOknObl->DrawAll(true);
@@ -645,6 +659,25 @@ void TChild2D::ShowAllForce()
     RepaintAll();
     CommandStep(false);
     CommandStep(true);
+}
+
+void TChild2D::ShowAllWhenSeen()
+{
+    if (!FOknObl)
+        return;
+    if (AwtoActive()) {
+        if (TcmCommand *c = CurrentCommand())
+            c->SetCmdFinish(true);
+        CommandStep(false);
+    }
+    FParamCanvas->PaintBox = FPaintBox;
+    TDraftValueScope<TOblOkn *> sheet(DraftState().CurrentOblOkn, DraftState().CurrentOblOkn);
+    LoadView();
+    DraftState().CurrentOblOkn = FOknObl.get();
+    FOknObl->FitWindow();
+    SaveView();
+    FStale = true;
+    FPaintBox->update();
 }
 
 void TChild2D::Zoom(bool Window)
@@ -937,7 +970,8 @@ void TChild2D::keyPressEvent(QKeyEvent *Event)
         QWidget::keyPressEvent(Event);
         return;
     }
-    KeyDown(key, ShiftOf(Event->modifiers()));
+    if (!RunCommandGuarded([&] { KeyDown(key, ShiftOf(Event->modifiers())); }))
+        key = 0;
     if (key == 0)
         Event->accept();
     else
@@ -951,7 +985,7 @@ void TChild2D::keyReleaseEvent(QKeyEvent *Event)
         QWidget::keyReleaseEvent(Event);
         return;
     }
-    KeyUp(key, ShiftOf(Event->modifiers()));
+    RunCommandGuarded([&] { KeyUp(key, ShiftOf(Event->modifiers())); });
 }
 
 void TChild2D::KeyDown(uint16_t &Key, uint8_t Shift)

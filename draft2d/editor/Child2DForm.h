@@ -14,6 +14,7 @@
 #include "draft2d/model/gprdat.h"
 #include "editing/ChildForm.h"
 
+#include <QDateTime>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
@@ -188,6 +189,10 @@ public:
     // Fits the sheet into the window once the window has its size (queued).
     void ShowAll();
     void ShowAllForce();
+    // Fits the view to the sheet at once and draws the sheet when the window
+    // is first painted: a window that others cover is not drawn until it is
+    // seen (a drawing run opens dozens of sheets on top of each other).
+    void ShowAllWhenSeen();
     void RepaintAll();
     void ZoomAtCursor(bool In);
     bool SelectElementAtCursor(bool Toggle);
@@ -288,6 +293,21 @@ private:
     void SaveFragmentTo(const QString &FileName);
     int FSavedSteps = 0;
     Pnt FFragmentBase{};
+    // The window's file as it was read or last written here (time and
+    // size; an empty time: none known), so that a save over a file changed
+    // since by someone else asks first.
+    struct TFileStamp
+    {
+        QDateTime Time;
+        qint64 Size = -1;
+        bool operator==(const TFileStamp &) const = default;
+    };
+    TFileStamp FFileStamp;
+    static TFileStamp StampOf(const QString &FileName);
+    void RememberFileStamp();
+    // False when FileName is the window's file, changed on disk since, and
+    // the user answered not to write over it.
+    bool MayWriteOver(const QString &FileName) const;
     int FTekCursor = 1;
     std::unique_ptr<TOblOkn> FOknObl;
     std::unique_ptr<TXBSDoc> FDrawingInfo;
@@ -298,6 +318,8 @@ private:
     bool FHasLastMouse = false;
     QPoint FLastMouse;
     bool FInPaint = false;
+    // The image is older than the sheet: drawn at the next paint.
+    bool FStale = false;
     std::unique_ptr<struct TChild2DPopupItems> FPopupItems;
 };
 

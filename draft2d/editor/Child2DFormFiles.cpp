@@ -111,7 +111,40 @@ void TChild2D::FileOpened(const QString &FileName)
     MarkSaved();
     setWindowTitle(Child2DFilesBareName(FileName));
     SetFileName(FileName);
+    RememberFileStamp();
     FNeedAutoSave = false;
+}
+
+TChild2D::TFileStamp TChild2D::StampOf(const QString &FileName)
+{
+    if (FileName.isEmpty() || Child2DFilesInLibrary(FileName))
+        return {};
+    const QFileInfo info(FileName);
+    if (!info.isFile())
+        return {};
+    return {info.lastModified(), info.size()};
+}
+
+void TChild2D::RememberFileStamp()
+{
+    FFileStamp = StampOf(FileName());
+}
+
+bool TChild2D::MayWriteOver(const QString &FileName) const
+{
+    if (FileName != this->FileName() || !FFileStamp.Time.isValid())
+        return true;
+    const TFileStamp now = StampOf(FileName);
+    // Gone since: nothing of another's is written over.
+    if (!now.Time.isValid() || now == FFileStamp)
+        return true;
+    // Enter keeps the other's file: writing over it is the choice to make.
+    return TDialogs::MessageDlg(
+               TranslateFormat("Файл %s изменён на диске после того, как был открыт или сохранён в этом окне "
+                               "(возможно, в другой программе).\nЗаписать содержимое окна поверх него? "
+                               "Изменения, сделанные в файле, будут потеряны.",
+                               QDir::toNativeSeparators(FileName)),
+               mtConfirmation, {TranslateText("Записать поверх"), TranslateText("Не записывать")}, 1) == mrCustomButton;
 }
 
 bool TChild2D::LoadFromFile(const QString &FileName)
@@ -122,6 +155,7 @@ bool TChild2D::LoadFromFile(const QString &FileName)
             setWindowTitle(Child2DFilesBareName(FileName));
             Child2DFilesAddToRecent(FileName);
             SetFileName(FileName);
+            RememberFileStamp();
             // A library document is saved through the dialog: closing offers Save as.
             FOknObl->SetEditOkn(Child2DFilesInLibrary(FileName));
             MarkSaved();
@@ -203,6 +237,8 @@ bool TChild2D::SaveToFile(bool SaveAs, const QString &NewFileName)
         name = FileName();
     // A fragment opened in the window goes back to its file as a fragment.
     if (!SaveAs && !name.isEmpty() && Child2DFilesIsFragment(name)) {
+        if (!MayWriteOver(name))
+            return false;
         try {
             SaveFragmentTo(name);
         } catch (const EStreamError &e) {
@@ -212,6 +248,7 @@ bool TChild2D::SaveToFile(bool SaveAs, const QString &NewFileName)
         FOknObl->SetEditOkn(false);
         MarkSaved();
         Child2DFilesAddToRecent(name);
+        RememberFileStamp();
         FNeedAutoSave = false;
         return true;
     }
@@ -228,6 +265,8 @@ bool TChild2D::SaveToFile(bool SaveAs, const QString &NewFileName)
                           "тексты останутся, шрифт будет сброшен на стандартный.\nРекомендуется не "
                           "перезаписывать исходный файл, а сохранять под новым именем!\rПродолжить?"),
             mtConfirmation))
+        return false;
+    if (!MayWriteOver(name))
         return false;
     try {
         if (previous)
@@ -247,6 +286,9 @@ bool TChild2D::SaveToFile(bool SaveAs, const QString &NewFileName)
         SetFileName(name);
         FNeedAutoSave = false;
     }
+    // What this window wrote is no change by another.
+    if (name == FileName())
+        RememberFileStamp();
     return true;
 }
 

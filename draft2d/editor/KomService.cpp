@@ -13,6 +13,7 @@
 #include "draft2d/model/RWFiles.h"
 #include "draft2d/model/Typebuf.h"
 #include "draft2d/model/TypebufOkn.h"
+#include "core/LocaleTexts.h"
 #include "core/Localization.h"
 #include "core/MessageDialogs.h"
 #include "core/VorFileDialog.h"
@@ -89,6 +90,20 @@ bool KomServiceExtIs(const QString &FileName, const char *Ext)
 }
 
 // Copies of Source's elements scaled by K about the origin, appended to Target.
+// Tells why FileName gave nothing to place, the file named: the reader's
+// structure error, or the reason it could not be read at all (Reason, from
+// an exception; else the reader's pending error).
+void KomServiceTellUnread(const QString &FileName, const QString &Reason)
+{
+    const QString structure = TranslateText("Ошибка в структуре файла");
+    const QString pending = DraftState().PendingError;
+    if (Reason.isEmpty() && (pending.isEmpty() || pending == structure))
+        TDialogs::ErrBox(TranslateFormat("Ошибка в структуре файла %s", FileName));
+    else
+        TDialogs::ErrBox(TranslateFormat("Ошибка чтения файла %s: %s", FileName,
+                                         Reason.isEmpty() ? FileReadFailureText(FileName, EReadError(pending)) : Reason));
+}
+
 void KomServiceScaledCopies(const TOblBufer &Source, double K, TOblBufer &Target)
 {
     TDraftState &st = DraftState();
@@ -391,11 +406,16 @@ void TscmFragmentPasteNoExec::Opened(bool Result)
 
 bool TscmFragmentPasteNoExec::OpenFRW(const QString &FileName)
 {
-    if (!KomServiceExtIs(FileName, "frw"))
+    if (!KomServiceExtIs(FileName, "frw")) {
+        // Nothing to place: said, and the command ends.
+        TDialogs::ErrBox(TranslateFormat("Файл %s не является фрагментом (*.frw)", FileName));
+        Opened(false);
         return false;
+    }
     bool result = false;
     TDraftState &st = DraftState();
     TOblBufer &buf = TempBufer();
+    QString reason;
     try {
         if (TOblBufer *layer = KomServiceCurrentLayer())
             buf.Color = layer->Color;
@@ -411,13 +431,17 @@ bool TscmFragmentPasteNoExec::OpenFRW(const QString &FileName)
                 TDraftValueScope<bool> off(st.DrawOff, true);
                 RescaleBuffer(buf, mm, false, scaleTexts);
             }
-        } else {
-            TDialogs2D::MsgDlg(st.PendingError);
-            buf.AllClear();
         }
-    } catch (...) {
+    } catch (const std::bad_alloc &) {
         result = false;
+        reason = TranslateText("недостаточно памяти");
+    } catch (const std::exception &e) {
+        result = false;
+        reason = FileReadFailureText(FileName, e);
+    }
+    if (!result) {
         buf.AllClear();
+        KomServiceTellUnread(FileName, reason);
     }
     Opened(result);
     return result;
@@ -425,12 +449,16 @@ bool TscmFragmentPasteNoExec::OpenFRW(const QString &FileName)
 
 bool TscmFragmentPasteNoExec::OpenLDW(const QString &FileName)
 {
-    if (!KomServiceExtIs(FileName, "ldw"))
+    if (!KomServiceExtIs(FileName, "ldw")) {
+        TDialogs::ErrBox(TranslateFormat("Файл %s не является чертежом (*.ldw)", FileName));
+        Opened(false);
         return false;
+    }
     bool result = false;
     TDraftState &st = DraftState();
     TOblBufer &buf = TempBufer();
     buf.AllClear();
+    QString reason;
     try {
         // The window's sheet and view come back as they were: activating the
         // sheet again would take the read sheet's transform for its own.
@@ -456,9 +484,17 @@ bool TscmFragmentPasteNoExec::OpenLDW(const QString &FileName)
                 }
             }
         }
-    } catch (...) {
+    } catch (const std::bad_alloc &) {
         result = false;
+        reason = TranslateText("недостаточно памяти");
+    } catch (const std::exception &e) {
+        result = false;
+        reason = FileReadFailureText(FileName, e);
+    }
+    if (!result) {
+        // Nothing of a damaged sheet is placed: said, the file named.
         buf.AllClear();
+        KomServiceTellUnread(FileName, reason);
     }
     TOblBufer *layer = KomServiceCurrentLayer();
     KomServiceAssignLayer(buf, layer, false);

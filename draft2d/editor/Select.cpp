@@ -4,6 +4,7 @@
 #include "draft2d/model/DraftListOps.h"
 #include "draft2d/model/DraftPick.h"
 #include "draft2d/model/DraftScreen.h"
+#include "draft2d/model/ElemEdit.h"
 #include "draft2d/model/Typebuf.h"
 #include "draft2d/model/TypebufOkn.h"
 #include "draft2d/model/typeEl.h"
@@ -11,8 +12,11 @@
 #include "core/Localization.h"
 #include "draft2d/editor/Child2DForm.h"
 #include "draft2d/editor/DefaultCommand.h"
+#include "draft2d/model/FontRenderer.h"
 #include "draft2d/model/geom.h"
 #include "draft2d/model/typeSplain.h"
+#include "draft2d/model/typeStruct.h"
+#include "draft2d/model/typeText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,6 +66,74 @@ void FollowTouched(TOblBufer &B, int Index)
     rec.jrk_swet = !rec.jrk_swet;
 }
 
+// The box of a text, its four corners turned with it, touches the window:
+// an edge of the box crosses it, or the window lies inside the box.
+bool TextTouchesWindow(const TText &T, const Pnt &P1, const Pnt &P2)
+{
+    const StrTxtNew &t = T.Tte;
+    if (InBox(t.tp, P1, P2))
+        return true;
+    const TTextCorners c = TextExtent(t.FontName, t.Italic, t.txt, t.nakstr, t.hsim, t.sug, t.tp.xp, t.tp.yp, 0);
+    const Pnt quad[4] = {c.LL, c.LR, c.UR, c.UL};
+    for (int i = 0; i < 4; ++i) {
+        Pnt a = quad[i], b = quad[(i + 1) % 4];
+        if (ClipToWindow(P1, P2, a, b))
+            return true;
+    }
+    // Inside a convex outline the point is on one side of every edge.
+    const Pnt m{(P1.xp + P2.xp) / 2, (P1.yp + P2.yp) / 2};
+    int sides = 0;
+    for (int i = 0; i < 4; ++i) {
+        const Pnt &a = quad[i];
+        const Pnt &b = quad[(i + 1) % 4];
+        const double cross = (b.xp - a.xp) * (m.yp - a.yp) - (b.yp - a.yp) * (m.xp - a.xp);
+        sides += cross > 0 ? 1 : cross < 0 ? -1 : 0;
+    }
+    return std::abs(sides) == 4;
+}
+
+// Whether any part of E lies inside the window or crosses its edge. Lines,
+// circles, arcs and hatches (by their boundary) answer with their own
+// crossing test; composites by their parts, since a dimension's own crossing
+// test looks only at the points the stretch commands move (its origins, a
+// diameter's ends), and the text composites, signs, splines and blocks have
+// none of their own; texts by their box; any other kind (pictures, panels,
+// furniture) by its defining points, as the stretch by a point does.
+bool TouchesWindow(TElement &E, const Pnt &P1, const Pnt &P2)
+{
+    if (E.tipl == ltConstruction)
+        return false;
+    bool us = false;
+    switch (E.nom) {
+    case ekLin:
+    case ekOkr:
+    case ekDug:
+    case ekStrih:
+        E.Inokno(P1, P2, swFrame, us);
+        return us;
+    case ekText: return TextTouchesWindow(static_cast<const TText &>(E), P1, P2);
+    case ekBlock:
+        if (static_cast<const TBlock &>(E).IsService())
+            return false;
+        [[fallthrough]];
+    case ekSpecznak:
+    case ekRazmer:
+    case ekTextrb:
+    case ekSplain:
+    case ekBlokTxt:
+        if (TOblBufer *nested = E.NestedBufer()) {
+            for (int i = 0; i < nested->Count(); ++i)
+                if (TouchesWindow(*nested->Items(i), P1, P2))
+                    return true;
+            return false;
+        }
+        break;
+    default: break;
+    }
+    E.Inokno(P1, P2, swCrossing, us);
+    return us;
+}
+
 void SelectIn(TOblBufer &B, const Pnt &P1, const Pnt &P2, uint8_t Mode, bool Select)
 {
     TDraftState &s = DraftState();
@@ -70,7 +142,7 @@ void SelectIn(TOblBufer &B, const Pnt &P1, const Pnt &P2, uint8_t Mode, bool Sel
         if (NeverSelected(e))
             continue;
         if (IsBlockLike(e) && !s.SelectWhole) {
-            bool pass = Mode == swCrossing;
+            bool pass = Mode == swCrossing || Mode == swTouching;
             if (!pass) {
                 TDraftValueScope<bool> whole(s.SelectWhole, true);
                 e.Inokno(P1, P2, swInside, pass);
@@ -82,7 +154,10 @@ void SelectIn(TOblBufer &B, const Pnt &P1, const Pnt &P2, uint8_t Mode, bool Sel
             }
         }
         bool us = false;
-        e.Inokno(P1, P2, Mode, us);
+        if (Mode == swTouching)
+            us = TouchesWindow(e, P1, P2);
+        else
+            e.Inokno(P1, P2, Mode, us);
         if (!us)
             continue;
         B.Zaswet(i, Select);
@@ -333,7 +408,7 @@ void TSelect::SelectWindow(bool Draw)
     TDraftValueScope<double> tol(s.DraftTolerance, 0.1);
     TDraftValueScope<bool> whole(s.SelectWhole, s.SelectWhole);
     if (!p1.Equals(p2)) {
-        const uint8_t mode = p1.xp > p2.xp && !SameReal(p1.yp, p2.yp) ? swCrossing : swInside;
+        const uint8_t mode = p1.xp > p2.xp && !SameReal(p1.yp, p2.yp) ? swTouching : swInside;
         const Pnt lo{std::min(p1.xp, p2.xp), std::min(p1.yp, p2.yp)};
         const Pnt hi{std::max(p1.xp, p2.xp), std::max(p1.yp, p2.yp)};
         SelectInWindow(lo, hi, mode, SelectType() == stSelectRect);

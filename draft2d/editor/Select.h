@@ -21,7 +21,8 @@ class TOblBufer;
 enum : uint8_t {
     swInside = 1,     // wholly inside; composites as a whole
     swFrame = 2,      // rubber-thread commands: blocks inside whole, others entered
-    swCrossing = 3,   // touching the window counts
+    swCrossing = 3,   // a defining point (an end, a centre) inside: the stretch by a point
+    swTouching = 6,   // the window dragged right to left: any part inside or crossing an edge
 };
 
 class TSelect

@@ -10,7 +10,9 @@
 #include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/Typebuf.h"
 #include "draft2d/model/TypebufOkn.h"
+#include "core/LocaleTexts.h"
 #include "core/Localization.h"
+#include "core/MessageDialogs.h"
 #include "core/VorParams.h"
 #include "core/VorParamsSections.h"
 #include "editing/ActionDataStorage.h"
@@ -18,6 +20,7 @@
 #include "editing/DynParameters.h"
 #include "editing/VirtualKeys.h"
 #include "platform/NativeXml.h"
+#include "platform/SysUtils.h"
 
 #include <QPointer>
 #include <QSet>
@@ -725,6 +728,57 @@ void SetCommandError(bool On)
     EditorState().CommandErrorState = On;
     if (IMainForm *h = CommandHost())
         h->ShowStatus(h->GetStatusText(), On ? imkError : imkInfo);
+}
+
+QString CommandFailureText(const std::exception *E)
+{
+    if (!E)
+        return TranslateText("Команда прервана: непредвиденная ошибка.");
+    if (dynamic_cast<const std::bad_alloc *>(E))
+        return TranslateText("Команда прервана: недостаточно памяти.");
+    const QString reason = ErrorReasonText(*E);
+    return reason.isEmpty() ? CommandFailureText(nullptr) : TranslateFormat("Команда прервана: %s", reason);
+}
+
+void EndFailedCommand() noexcept
+{
+    TEditorState &st = EditorState();
+    try {
+        if (Window()) {
+            if (st.Current && !st.Current->IsDefault())
+                SetCommand(DefaultCommandClass());
+            ShapeList().Cleer();
+            ResetSelectionState();
+        }
+    } catch (...) {
+        // A command that can not end is dropped: the next call makes the
+        // default one. It may still be on the stack of an outer call, so
+        // it goes with the retired ones.
+        try {
+            if (st.Current)
+                st.Retired.push_back(std::move(st.Current));
+            ResetProcCommand();
+        } catch (...) {
+        }
+    }
+}
+
+bool RunCommandGuarded(const std::function<void()> &Work)
+{
+    QString text;
+    try {
+        Work();
+        return true;
+    } catch (const EAbort &) {
+    } catch (const std::exception &e) {
+        text = CommandFailureText(&e);
+    } catch (...) {
+        text = CommandFailureText(nullptr);
+    }
+    EndFailedCommand();
+    if (!text.isEmpty())
+        TDialogs::ErrBox(text);
+    return false;
 }
 
 void SetProcCommand(const TStepProc &Proc, uint8_t Mode)

@@ -307,6 +307,18 @@ void FinishCommand();
 void CancelCommand();
 void SetCommandStep(int n);
 void SetCommandError(bool On);
+// Runs Work as one call into the editor from outside (a menu item, a key,
+// a click, a queued start): an error escaping it ends the running command,
+// tells the user in Russian and goes no further, so that the windows and
+// the program go on. False when Work failed; EAbort ends the command
+// without a word.
+bool RunCommandGuarded(const std::function<void()> &Work);
+// The running command of the current window ended after a failure, as by
+// Esc; a command that fails even to end is dropped. Never throws.
+void EndFailedCommand() noexcept;
+// The Russian text of a failure that escaped a command (E null: not a
+// standard exception).
+QString CommandFailureText(const std::exception *E);
 void SetProcCommand(const TStepProc &Proc, uint8_t Mode);
 void ResetProcCommand();
 void ProcCommandPrompt(TInfoMessageKind &Kind, QString &Text);

@@ -8,6 +8,7 @@
 #include "core/VorParams.h"
 #include "core/VorParamsPaths.h"
 #include "core/VorParamsSections.h"
+#include "core/MessageDialogs.h"
 #include "core/ui/MessageDialogs.h"
 #include "draft2d/annotation/ui/FormShtamp.h"
 #include "draft2d/annotation/ui/FormSpecif.h"
@@ -22,6 +23,7 @@
 #include "editing/ActionDataStorage.h"
 #include "editing/DynTBXParameters.h"
 #include "editing/VirtualKeys.h"
+#include "platform/SysUtils.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -46,6 +48,42 @@
 #include <QToolBar>
 
 namespace {
+
+// The message line of the status bar. A plain label asks for the width of its
+// whole text, and the status bar and the main window grow with it: a long
+// message made the window tens of thousands of pixels wide, past the screen,
+// and every sheet window opened after it as wide. This one takes the width it
+// is given and elides its text into it; the whole text stays in its tooltip.
+class TStatusLabel : public QLabel
+{
+public:
+    explicit TStatusLabel(QWidget *Parent) : QLabel(Parent)
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setMinimumWidth(0);
+    }
+
+    void SetFullText(const QString &Text)
+    {
+        FFull = Text;
+        FFull.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        setToolTip(FFull == Elided() ? QString() : FFull);
+        setText(Elided());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *Event) override
+    {
+        QLabel::resizeEvent(Event);
+        setToolTip(FFull == Elided() ? QString() : FFull);
+        setText(Elided());
+    }
+
+private:
+    QString Elided() const { return fontMetrics().elidedText(FFull, Qt::ElideRight, std::max(width(), 0)); }
+
+    QString FFull;
+};
 
 // The groups of the "Команды" menu.
 enum TCommandGroup
@@ -113,6 +151,14 @@ const TCommandCaption CommandCaptions[] = {
     {"TscmBlockSelectByName", "Выделение блоков", cgService},
 };
 
+// A menu item's work run as a command of the editor: a failure inside it
+// ends there with a message (RunCommandGuarded), the host goes on.
+template <class F>
+auto Guarded(F Work)
+{
+    return [Work] { RunCommandGuarded(Work); };
+}
+
 const TCommandCaption *CaptionOf(const QString &ClassName)
 {
     for (const TCommandCaption &c : CommandCaptions)
@@ -137,27 +183,27 @@ THost2D::THost2D(QWidget *Parent) : QMainWindow(Parent)
     FArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(FArea);
     connect(FArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *w) { SubWindowActivated(w); });
-    FMessage = new QLabel(this);
+    FMessage = new TStatusLabel(this);
     statusBar()->addWidget(FMessage, 1);
     FStorage = std::make_unique<TActionDataStorage>(QDir(SettingsFolder()).filePath(QStringLiteral("ActionData2D.xml")));
 
     QMenu *file = menuBar()->addMenu(TranslateText("Файл"));
-    file->addAction(TranslateText("Новый"), QKeySequence::New, this, [this] { NewSheet(); });
-    file->addAction(TranslateText("Открыть чертеж..."), QKeySequence::Open, this, [this] { OpenWithDialog(OLDW); });
-    file->addAction(TranslateText("Открыть фрагмент..."), this, [this] { OpenWithDialog(OFRW); });
-    file->addAction(TranslateText("Сохранить"), QKeySequence::Save, this, [this] { SaveActive(false); });
+    file->addAction(TranslateText("Новый"), QKeySequence::New, this, Guarded([this] { NewSheet(); }));
+    file->addAction(TranslateText("Открыть чертеж..."), QKeySequence::Open, this, Guarded([this] { OpenWithDialog(OLDW); }));
+    file->addAction(TranslateText("Открыть фрагмент..."), this, Guarded([this] { OpenWithDialog(OFRW); }));
+    file->addAction(TranslateText("Сохранить"), QKeySequence::Save, this, Guarded([this] { SaveActive(false); }));
     file->addAction(TranslateText("Сохранить как..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), this,
-                    [this] { SaveActive(true); });
+                    Guarded([this] { SaveActive(true); }));
     file->addSeparator();
     // The placing commands of the active window ask for their file themselves.
-    QAction *fragment = file->addAction(TranslateText("Вставить фрагмент..."), this, [this] {
+    QAction *fragment = file->addAction(TranslateText("Вставить фрагмент..."), this, Guarded([this] {
         if (TChild2D *w = ActiveChild())
             w->InsertFragment();
-    });
-    QAction *sheet = file->addAction(TranslateText("Вставить чертеж..."), this, [this] {
+    }));
+    QAction *sheet = file->addAction(TranslateText("Вставить чертеж..."), this, Guarded([this] {
         if (TChild2D *w = ActiveChild())
             w->InsertSheet();
-    });
+    }));
     connect(file, &QMenu::aboutToShow, this, [this, fragment, sheet] {
         fragment->setEnabled(ActiveChild() != nullptr);
         sheet->setEnabled(ActiveChild() != nullptr);
@@ -171,30 +217,30 @@ THost2D::THost2D(QWidget *Parent) : QMainWindow(Parent)
     // The keys of the sheet's own window menu, whatever the platform's list says.
     closeSheet->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_F4)});
     file->addSeparator();
-    file->addAction(TranslateText("Выход"), QKeySequence::Quit, this, [this] { close(); });
+    file->addAction(TranslateText("Выход"), QKeySequence::Quit, this, Guarded([this] { close(); }));
 
     // Undo and redo of the active sheet, the clipboard and deletion of its selection.
     QMenu *edit = menuBar()->addMenu(TranslateText("Правка"));
-    FUndo = edit->addAction(TranslateText("Отменить"), QKeySequence::Undo, this, [this] { UndoStep(true); });
-    FRedo = edit->addAction(TranslateText("Вернуть"), this, [this] { UndoStep(false); });
+    FUndo = edit->addAction(TranslateText("Отменить"), QKeySequence::Undo, this, Guarded([this] { UndoStep(true); }));
+    FRedo = edit->addAction(TranslateText("Вернуть"), this, Guarded([this] { UndoStep(false); }));
     FRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     edit->addSeparator();
     const auto request = [this](const char *Name) {
-        return [this, Name] {
+        return Guarded([this, Name] {
             if (ActiveChild())
                 RequestCommand(FindCommandClass(QString::fromLatin1(Name)));
-        };
+        });
     };
     QAction *copy = edit->addAction(TranslateText("Копировать"), QKeySequence::Copy, this, request("TscmClipboardCopy"));
     QAction *cut = edit->addAction(TranslateText("Вырезать"), QKeySequence::Cut, this, request("TscmClipboardCut"));
     QAction *paste = edit->addAction(TranslateText("Вставить"), QKeySequence::Paste, this, request("TscmClipboardPaste"));
-    QAction *remove = edit->addAction(TranslateText("Удалить выделенные элементы"), QKeySequence::Delete, this, [this] {
+    QAction *remove = edit->addAction(TranslateText("Удалить выделенные элементы"), QKeySequence::Delete, this, Guarded([this] {
         if (ActiveChild())
             TscmDeleteSelected::Run();
-    });
+    }));
     edit->addSeparator();
     QAction *selectAll = edit->addAction(TranslateText("Выделить все"), QKeySequence::SelectAll, this,
-                                         [this] { SelectAll(); });
+                                         Guarded([this] { SelectAll(); }));
     for (QAction *a : {FUndo, FRedo, copy, cut, paste, remove, selectAll})
         a->setShortcutContext(Qt::WindowShortcut);
     connect(edit, &QMenu::aboutToShow, this, [this] { UpdateEditActions(); });
@@ -505,15 +551,15 @@ void THost2D::FillCommandsMenu()
         const TcmCommandClass cls = FindCommandClass(QString::fromLatin1(c.ClassName));
         if (!cls)
             continue;
-        QAction *a = groups[c.Group]->addAction(TranslateText(c.Caption), this, [cls] { RequestCommand(cls); });
+        QAction *a = groups[c.Group]->addAction(TranslateText(c.Caption), this, Guarded([cls] { RequestCommand(cls); }));
         a->setEnabled(any);
     }
     // The windows of the sheet's annotation beside its commands.
     QMenu *annotation = groups[cgAnnotation];
     annotation->addSeparator();
-    annotation->addAction(TranslateText("Формирование основной надписи..."), this, [this] { EditTitleBlock(); })
+    annotation->addAction(TranslateText("Формирование основной надписи..."), this, Guarded([this] { EditTitleBlock(); }))
         ->setEnabled(any);
-    annotation->addAction(TranslateText("Формирование спецификации..."), this, [this] { EditSpecification(); });
+    annotation->addAction(TranslateText("Формирование спецификации..."), this, Guarded([this] { EditSpecification(); }));
     for (QMenu *g : groups)
         g->menuAction()->setVisible(!g->isEmpty());
 }
@@ -522,19 +568,19 @@ void THost2D::MakeWindowMenu()
 {
     FWindowMenu = menuBar()->addMenu(TranslateText("Окно"));
     const auto any = [this] { return !FArea->subWindowList().isEmpty(); };
-    QAction *all = FWindowMenu->addAction(TranslateText("Показать всё"), this, [this] {
+    QAction *all = FWindowMenu->addAction(TranslateText("Показать всё"), this, Guarded([this] {
         if (TChild2D *w = ActiveChild())
             w->ShowAllForce();
-    });
-    QAction *cascade = FWindowMenu->addAction(TranslateText("Каскадом"), this, [this] { CascadeWindows(); });
-    QAction *tile = FWindowMenu->addAction(TranslateText("Мозаикой"), this, [this] {
+    }));
+    QAction *cascade = FWindowMenu->addAction(TranslateText("Каскадом"), this, Guarded([this] { CascadeWindows(); }));
+    QAction *tile = FWindowMenu->addAction(TranslateText("Мозаикой"), this, Guarded([this] {
         FArea->tileSubWindows();
         // Each tile shows its whole sheet: the view a window kept from its
         // larger size shows a corner of the sheet, or nothing, in a tile.
         for (QMdiSubWindow *s : FArea->subWindowList())
             if (auto *w = dynamic_cast<TChild2D *>(s->widget()); w && !s->isHidden() && !s->isMinimized())
                 w->ShowAllForce();
-    });
+    }));
     FWindowMenu->addSeparator();
     // Ctrl+Tab of the document area itself goes back to the window active
     // before when pressed quickly, so that it toggles between two: the keys
@@ -615,8 +661,34 @@ void THost2D::FillWindowList()
     }
 }
 
+TChild2D *THost2D::WindowOfFile(const QString &FileName) const
+{
+    const QFileInfo wanted(FileName);
+    const QString canonical = wanted.canonicalFilePath();
+    for (QMdiSubWindow *s : FArea->subWindowList())
+        if (auto *w = dynamic_cast<TChild2D *>(s->widget()); w && !w->FileName().isEmpty()) {
+            if (w->FileName() == FileName)
+                return w;
+            const QFileInfo open(w->FileName());
+            if (canonical.isEmpty() ? open.absoluteFilePath() == wanted.absoluteFilePath()
+                                    : open.canonicalFilePath() == canonical)
+                return w;
+        }
+    return nullptr;
+}
+
 bool THost2D::OpenFile(const QString &FileName)
 {
+    // A file has one window: a second one would save over what the first
+    // saved. Its window comes to the front as it is.
+    if (TChild2D *open = WindowOfFile(FileName)) {
+        QMdiSubWindow *sub = SubWindowOf(open);
+        if (sub->isMinimized())
+            sub->showNormal();
+        FArea->setActiveSubWindow(sub);
+        ShowStatus(TranslateFormat("Файл \"%s\" уже открыт", QDir::toNativeSeparators(FileName)), imkInfo);
+        return true;
+    }
     const bool fragment = QFileInfo(FileName).suffix().compare(QLatin1String("frw"), Qt::CaseInsensitive) == 0;
     // The window shows once its file is read: a failure's message has no
     // empty window behind it, and the window gives its number back.
@@ -684,6 +756,12 @@ void THost2D::CloseWindow(TChild2D *Window)
     // question, and its number is free for the next sheet.
     Window->GiveBackNumber();
     delete SubWindowOf(Window);
+    // The failed window was the editor's current one from its making: the
+    // window in front is again, else the commands of the menus find none.
+    if (TChild2D *w = ActiveChild(); w && CurrentChild2D() != w) {
+        SetCurrentChild2D(w);
+        w->MakeSheetCurrent();
+    }
 }
 
 void THost2D::OpenWithDialog(int DialogType)
@@ -717,14 +795,16 @@ void THost2D::dropEvent(QDropEvent *Event)
         const QString name = url.toLocalFile();
         if (name.isEmpty())
             continue;
-        if (QFileInfo(name).suffix().compare(QLatin1String("frw"), Qt::CaseInsensitive) == 0) {
-            if (TChild2D *w = ActiveChild())
-                w->InsertFile(name);
-            else
+        RunCommandGuarded([this, &name] {
+            if (QFileInfo(name).suffix().compare(QLatin1String("frw"), Qt::CaseInsensitive) == 0) {
+                if (TChild2D *w = ActiveChild())
+                    w->InsertFile(name);
+                else
+                    OpenFile(name);
+            } else {
                 OpenFile(name);
-        } else {
-            OpenFile(name);
-        }
+            }
+        });
     }
     Event->acceptProposedAction();
 }
@@ -785,7 +865,7 @@ void THost2D::UpdateActions()
             const TcmCommandClass c = st.RequestedCommandClass;
             st.RequestedCommandClass = nullptr;
             if (c && CurrentChild2D())
-                SetCommand(c);
+                RunCommandGuarded([c] { SetCommand(c); });
         },
         Qt::QueuedConnection);
 }
@@ -796,7 +876,11 @@ void THost2D::ChildDestroying(TCustomChild *Child)
         SetCurrentChild2D(nullptr);
     auto it = FPanels.find(Child);
     if (it != FPanels.end()) {
-        // The bar goes after the window has taken its items off the panel.
+        // The bar goes after the window has taken its items off the panel;
+        // till then it is hidden, or the bars of windows closed one after
+        // another (a run's sheets replaced, "Закрыть все") stand side by side
+        // and widen the main window past the screen.
+        it->second->Bar->hide();
         FRetiredPanels.push_back(std::move(it->second));
         FPanels.erase(it);
         QMetaObject::invokeMethod(this, [this] { FreeRetiredPanels(); }, Qt::QueuedConnection);
@@ -840,9 +924,50 @@ void THost2D::OpenDocument(const QString &FileName, int)
     OpenFile(FileName);
 }
 
-void THost2D::AddFileAction(QAction *Action)
+QAction *THost2D::AddFileAction(const QString &Caption, const std::function<void()> &Work)
 {
-    FFileMenu->insertAction(FProgramSeparator, Action);
+    auto *a = new QAction(Caption, this);
+    connect(a, &QAction::triggered, this, Guarded(Work));
+    FFileMenu->insertAction(FProgramSeparator, a);
+    return a;
+}
+
+bool THost2D::DeliverGuarded(const std::function<bool()> &Deliver)
+{
+    QString text;
+    try {
+        return Deliver();
+    } catch (const EAbort &) {
+        return false;
+    } catch (const std::exception &e) {
+        text = CommandFailureText(&e);
+    } catch (...) {
+        text = CommandFailureText(nullptr);
+    }
+    if (auto *host = dynamic_cast<THost2D *>(MainFormIntf()))
+        host->UnexpectedError(text);
+    else
+        TDialogs::ErrBox(text);
+    return false;
+}
+
+void THost2D::UnexpectedError(const QString &Text)
+{
+    // What the user changed is on disk before anything else is tried: the
+    // copies are offered back should the program not survive the message.
+    try {
+        AutoSaveAll();
+    } catch (...) {
+    }
+    EndFailedCommand();
+    TDialogs::ErrBox(Text + QStringLiteral("\n\n") +
+                     TranslateText("Изменённые чертежи записаны в копии для восстановления. Сохраните их и, "
+                                   "если ошибка повторится, перезапустите программу."));
+}
+
+bool THostApplication::notify(QObject *Receiver, QEvent *Event)
+{
+    return THost2D::DeliverGuarded([&] { return QApplication::notify(Receiver, Event); });
 }
 
 void THost2D::RunCompanion(const QString &AProgram, const QString &AFileName, int)
@@ -862,7 +987,7 @@ QString THost2D::GetStatusText()
 void THost2D::ShowStatus(const QString &Text, TInfoMessageKind Kind)
 {
     FStatusText = Text;
-    FMessage->setText(Text);
+    static_cast<TStatusLabel *>(FMessage)->SetFullText(Text);
     FMessage->setStyleSheet(Kind == imkError ? QStringLiteral("color: red") : QString());
 }
 

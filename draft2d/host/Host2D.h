@@ -13,7 +13,10 @@
 
 #include "editing/ChildForm.h"
 
+#include <QApplication>
 #include <QMainWindow>
+
+#include <functional>
 
 #include <map>
 #include <memory>
@@ -43,7 +46,10 @@ public:
     // A sheet (.ldw) opened by a new window (LoadFromFile), a fragment (.frw)
     // into the current layer of a new window; then the whole drawing is
     // shown. False when the file cannot be read (the window goes again).
+    // A file open already is not read again: its window comes to the front.
     bool OpenFile(const QString &FileName);
+    // The window of that file (the same file by another path too), or null.
+    TChild2D *WindowOfFile(const QString &FileName) const;
     // A new window with an empty sheet.
     TChild2D *NewWindow();
     // "Новый": a new window with an empty sheet, fitted once it has its size.
@@ -64,8 +70,16 @@ public:
     // them for the next start. Copies of running hosts are never offered.
     // Answers the number of sheets opened.
     int RecoverAutoSaves();
-    // A command of the program put into "Файл" above "Закрыть".
-    void AddFileAction(QAction *Action);
+    // A command of the program put into "Файл" above "Закрыть"; a failure
+    // inside Work ends it with a message (RunCommandGuarded).
+    QAction *AddFileAction(const QString &Caption, const std::function<void()> &Work);
+    // The last guard around an event: Deliver's error, escaped from every
+    // handler, goes to the host's UnexpectedError (a message box without a
+    // host) instead of ending the program.
+    static bool DeliverGuarded(const std::function<bool()> &Deliver);
+    // The changed sheets written to their recovery copies, the running
+    // command ended, then the error told.
+    void UnexpectedError(const QString &Text);
 
     // IMainForm
     std::vector<TCustomChild *> EnumChildren() override;
@@ -154,4 +168,13 @@ private:
     std::map<TCustomChild *, std::unique_ptr<TPanel>> FPanels;
     std::vector<std::unique_ptr<TPanel>> FRetiredPanels;
     QString FStatusText;
+};
+
+// The program's application object: every event is delivered through
+// THost2D::DeliverGuarded.
+class THostApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *Receiver, QEvent *Event) override;
 };

@@ -2,12 +2,14 @@
 // each in a window of its own: zoom with the wheel, pan with the right
 // button, select with windows, hover for grips.
 #include "Host2D.h"
+#include "HostDrawingRuns.h"
 
 #include "core/LocaleTexts.h"
 #include "core/Localization.h"
 #include "core/MessageDialogs.h"
 #include "core/VorFileDialog.h"
 #include "core/VorParams.h"
+#include "core/VorParamsSections.h"
 #include "core/ui/MessageDialogs.h"
 #include "core/ui/VorFileDialog.h"
 #include "draft2d/annotation/ui/AnnotationCommands.h"
@@ -17,9 +19,6 @@
 #include "draft2d/legacy/Karkas3D.h"
 #include "draft2d/model/gprdat.h"
 #include "doors/DoorsClasses.h"
-#include "drawings/DrawingsDeliveryList.h"
-#include "drawings/DrawingsMaker.h"
-#include "drawings/DrawingsParams.h"
 #include "drawings/ui/DrawingsHostLinks.h"
 #include "drawings/ui/DrawingsModules.h"
 #include "tools/AutoArrangePositions.h"
@@ -29,71 +28,12 @@
 #include "tools/VorPanelsCompare.h"
 #include "platform/SysUtils.h"
 
-#include <QAction>
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
-
-namespace {
-
-// A model file standing in for the suite's 3D model window: the settings
-// window shows its article, and its sheets carry an identifier of the file,
-// so that a later run on the same file finds them open and replaces only
-// what changed.
-class THostModelSource : public drawings::TModelFileSource
-{
-public:
-    explicit THostModelSource(const QString &FileName)
-        : FUID(int(qHash(QFileInfo(FileName).absoluteFilePath()) & 0x3fffffff) | 1)
-    {
-    }
-    int UID() const override { return FUID; }
-    bool IsWindow() const override { return true; }
-
-private:
-    int FUID;
-};
-
-// The drawing run on a model file: its sheets open as windows here or go
-// into the drawings library the settings name.
-void MakeDrawingsOfModelFile()
-{
-    QString file;
-    if (!OpenFileDialog(OQ3D, file, false))
-        return;
-    THostModelSource source(file);
-    QString error;
-    if (!source.Open(file, error)) {
-        TDialogs::ErrBox(TranslateText("Не удалось прочитать модель %1: %2")
-                             .arg(QDir::toNativeSeparators(file), FileReadFailureText(file, EReadError(error))));
-        return;
-    }
-    drawings::DrawingMaker().SetSource(&source);
-    drawings::CallDrawingMakerMethod(QStringLiteral("TDrawingMaker.MakeDrawings"), {true});
-    // The maker must not outlive the model it was given.
-    drawings::FreeDrawingMaker();
-}
-
-// The delivery list of a project list, in the project specification mode.
-void MakeDeliveryListOfProject()
-{
-    QString file;
-    if (!OpenFileDialog(OPRK, file, false))
-        return;
-    drawings::TCreateDrawingsParams &params = drawings::CreateDrawingsParams();
-    const drawings::TDrawingMode mode = params.Mode();
-    params.SetMode(drawings::dmSpecifProject);
-    drawings::CallDrawingMakerMethod(QStringLiteral("TDrawingMaker.MakeDeliveryList"),
-                                     {QFileInfo(file).completeBaseName(), params.ProjectOrderName, file, true, true});
-    params.SetMode(mode);
-    drawings::FreeDrawingMaker();
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    // An error no command caught ends in a message, not in the end of the program.
+    THostApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Talvenor2D"));
     // Message boxes, questions and the file dialogs as windows.
     InstallDialogsUI();
@@ -130,12 +70,7 @@ int main(int argc, char **argv)
         };
         services.MainWindow = &host;
         RegisterDrawingHostLinks(services);
-        auto *modelDrawings = new QAction(TranslateText("Чертежи по модели..."), &host);
-        QObject::connect(modelDrawings, &QAction::triggered, &host, &MakeDrawingsOfModelFile);
-        host.AddFileAction(modelDrawings);
-        auto *deliveryList = new QAction(TranslateText("Комплектовочная ведомость проекта..."), &host);
-        QObject::connect(deliveryList, &QAction::triggered, &host, &MakeDeliveryListOfProject);
-        host.AddFileAction(deliveryList);
+        AddDrawingRunActions(host);
         host.show();
         host.RecoverAutoSaves();
         const QStringList args = QApplication::arguments();

@@ -23,8 +23,10 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 // ---------------------------------------------------------------------------
 // Header and record header
@@ -133,6 +135,134 @@ QImage ReadPicture(TVtStreamWrapper &S, int64_t Size)
     return QImage::fromData(b, "BMP");
 }
 
+// Numbers that place or size what is drawn: no written file holds a NaN or
+// an infinity there, and an element made of one would be lost or void the
+// extent of everything drawn with it.
+void Finite(std::initializer_list<double> Values)
+{
+    for (double v : Values)
+        if (!std::isfinite(v))
+            throw EStructure();
+}
+
+void Finite(const Pnt &P)
+{
+    Finite({P.xp, P.yp});
+}
+
+// The kinds of record a sheet, fragment or record stream may hold: what the
+// writers put, and the older kinds still read.
+bool KnownTag(uint16_t Tag)
+{
+    switch (Tag) {
+    case tagFiller:
+    case tagLin:
+    case tagOkr:
+    case tagDug:
+    case tagTextOld:
+    case tagStrih:
+    case tagSpecznak:
+    case tagStamp:
+    case tagRazmerOld:
+    case tagLayerOld:
+    case tagViewOld:
+    case tagTextrb:
+    case tagSplainRec:
+    case tagBlockOld:
+    case tagStampTable:
+    case tagRastrOld:
+    case tagStampCells:
+    case tagBlokTxt:
+    case tagPanel:
+    case tagModelHeader:
+    case tagFurniture:
+    case tagSmeta:
+    case tagRastr:
+    case tagText:
+    case tagRazmer:
+    case tagSborka:
+    case tagLight:
+    case tagLayer:
+    case tagViewMid:
+    case tagBlock:
+    case tagModelEnd:
+    case tagView:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Kinds whose count is the number of nested records that follow.
+bool CompositeTag(uint16_t Tag)
+{
+    switch (Tag) {
+    case tagStrih:
+    case tagSpecznak:
+    case tagStamp:
+    case tagRazmerOld:
+    case tagTextrb:
+    case tagSplainRec:
+    case tagBlockOld:
+    case tagBlokTxt:
+    case tagRazmer:
+    case tagSborka:
+    case tagBlock:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Records of the sheet's own structure: written only at the top level, so
+// met inside a composite they are a count that ran past its block.
+bool SheetStructureTag(uint16_t Tag)
+{
+    switch (Tag) {
+    case tagLayerOld:
+    case tagViewOld:
+    case tagStampTable:
+    case tagStampCells:
+    case tagLayer:
+    case tagViewMid:
+    case tagView:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The count every writer of Int32 counts puts for a kind whose count is no
+// number of records; -1 where it varies (composites, the title-block cells,
+// furniture items and the older kinds those writers never put).
+int32_t WrittenCount(uint16_t Tag)
+{
+    switch (Tag) {
+    case tagLin:
+        return 51;
+    case tagOkr:
+        return 39;
+    case tagDug:
+        return 68;
+    case tagText:
+        return 83;
+    case tagModelHeader:
+        return 44;
+    case tagFiller:
+    case tagSmeta:
+    case tagRastr:
+    case tagLayer:
+    case tagModelEnd:
+    case tagView:
+        return 0;
+    default:
+        return -1;
+    }
+}
+
+// The bytes of a title-block cell as written.
+constexpr int64_t StampCellBytes = 181;
+
 // The colour of an element coloured by its layer: the target's colour.
 TPColor ByLayer(TPColor C, const TOblBufer &Target)
 {
@@ -186,6 +316,11 @@ private:
         TPColor Slot;
     };
 
+    // A header that no writer puts: an unknown kind, a count that is not
+    // the one its kind is written with, a negative one, one that needs more
+    // records than the bytes left can hold, or a record of the sheet's
+    // structure inside a composite.
+    void CheckHeader(const TZapisFile &Z) const;
     // Nested records of the record just read, into the current nested buffer.
     void Nested(int32_t Count);
     // Nested records read and dropped.
@@ -293,6 +428,7 @@ void TReadRun::Records(TOblBufer *Target, int64_t Limit)
         const uint8_t *h = Take(hs);
         z.tip = Field<uint16_t>(h, 0);
         z.dlina = hs == 6 ? Field<int32_t>(h, 2) : int32_t(Field<uint16_t>(h, 2));
+        CheckHeader(z);
         switch (z.tip) {
         case tagFiller:
         case tagModelEnd:
@@ -327,6 +463,28 @@ void TReadRun::Records(TOblBufer *Target, int64_t Limit)
     --Depth;
 }
 
+void TReadRun::CheckHeader(const TZapisFile &Z) const
+{
+    if (!KnownTag(Z.tip))
+        throw EStructure();
+    if (Depth > 1 && SheetStructureTag(Z.tip))
+        throw EStructure();
+    const int64_t left = Size - Pos;
+    if (CompositeTag(Z.tip)) {
+        if (Z.dlina < 0 || int64_t(Z.dlina) * TZapisFile::Size(Version) > left)
+            throw EStructure();
+    } else if (Z.tip == tagStampCells) {
+        if (Z.dlina < 0 || (int64_t(Z.dlina) + 1) * StampCellBytes > left)
+            throw EStructure();
+    }
+    // Word counts come from the older writers, whose counts are not known.
+    if (Version >= LdwInt32Counts) {
+        const int32_t written = WrittenCount(Z.tip);
+        if (written >= 0 && Z.dlina != written)
+            throw EStructure();
+    }
+}
+
 void TReadRun::Nested(int32_t Count)
 {
     if (Count >= 1)
@@ -356,6 +514,7 @@ bool TReadRun::Record(TLevel &L, const TZapisFile &Z)
         TPColor c;
         c.LoadFrom(S);
         const int16_t naks = S.ReadSmallInt();
+        Finite({steps});
         if (count != 0) {
             AddStrih(T, ByLayer(c, T), tips, steps, naks);
             Nested(count);
@@ -366,6 +525,7 @@ bool TReadRun::Record(TLevel &L, const TZapisFile &Z)
         const uint16_t n = S.ReadWord();
         Pnt tp;
         tp.LoadFrom(S);
+        Finite(tp);
         if (count != 0) {
             AddSpecznak(T, n, tp);
             Nested(count);
@@ -409,6 +569,9 @@ bool TReadRun::Record(TLevel &L, const TZapisFile &Z)
         std::array<double, 50> x{}, y{};
         S.ReadDoubleArray(x);
         S.ReadDoubleArray(y);
+        // The points past the count are not used.
+        for (size_t i = 0; i < std::min<size_t>(n, x.size()); ++i)
+            Finite({x[i], y[i]});
         if (count != 0) {
             AddSplain(&T, ByLayer(c, T), tl, tip, n, x, y);   // the nested records are its segments
             Nested(count);
@@ -430,6 +593,7 @@ bool TReadRun::Record(TLevel &L, const TZapisFile &Z)
     case tagRastrOld: {
         Pnt tp;
         tp.LoadFrom(S);
+        Finite(tp);
         S.ReadInteger();
         // The picture carries its own size in its file header.
         if (Remaining(S) < 6)
@@ -450,6 +614,7 @@ bool TReadRun::Record(TLevel &L, const TZapisFile &Z)
         tp.LoadFrom(S);
         tk.LoadFrom(S);
         const double step = S.ReadDouble();
+        Finite({tp.xp, tp.yp, tk.xp, tk.yp, step});
         if (count != 0) {
             TBlokTxt *b = AddBlokTxt(T, tp, tk, step);
             Nested(count);
@@ -481,6 +646,7 @@ bool TReadRun::Record(TLevel &L, const TZapisFile &Z)
         const int32_t size = S.ReadInteger();
         const double kx = S.ReadDouble();
         const double ky = S.ReadDouble();
+        Finite({tp.xp, tp.yp, kx, ky});
         if (size >= 1)
             AddRastr(T, tp, ReadPicture(S, size), kx, ky);
         return true;
@@ -513,6 +679,7 @@ void TReadRun::Line(TLevel &L, const uint8_t *R)
     const double w = DoubleAt(R, 6);
     const TPColor c = ColorAt(R, 14);
     const LIN l{PntAt(R, 19), PntAt(R, 35)};
+    Finite({w, l.pl1.xp, l.pl1.yp, l.pl2.xp, l.pl2.yp});
     const double tol = St.DraftTolerance;
     if (std::fabs(l.pl1.xp - l.pl2.xp) < tol && std::fabs(l.pl1.yp - l.pl2.yp) < tol)
         return;
@@ -528,6 +695,7 @@ void TReadRun::Circle(TLevel &L, const uint8_t *R)
     const double w = DoubleAt(R, 2);
     const TPColor c = ColorAt(R, 10);
     const OKR o{PntAt(R, 15), DoubleAt(R, 31)};
+    Finite({w, o.pl1.xp, o.pl1.yp, o.RO});
     if (NotDrawVspom && tl == 0)
         return;
     NoWidthIfConstruction(AppendOkr(T, ByLayer(c, T), tl, w, o), tl, w);
@@ -544,6 +712,7 @@ void TReadRun::Arc(TLevel &L, const uint8_t *R)
     d.pl1 = PntAt(R, 20);
     d.pl2 = PntAt(R, 36);
     d.pl3 = PntAt(R, 52);
+    Finite({w, d.pl1.xp, d.pl1.yp, d.pl2.xp, d.pl2.yp, d.pl3.xp, d.pl3.yp});
     if (NotDrawVspom && tl == 0)
         return;
     NoWidthIfConstruction(AppendDug(T, ByLayer(c, T), tl, tns, tks, w, d), tl, w);
@@ -556,6 +725,7 @@ void TReadRun::Text(TLevel &L, bool Old)
     c.LoadFrom(S);
     StrTxtNew t;
     t.LoadFrom(S, Old, Version);
+    Finite({t.nakstr, t.hsim, t.sug, t.tp.xp, t.tp.yp});
     AddText(T, ByLayer(c, T), t.FontName, t.Italic, t.nakstr, t.hsim, t.sug, t.gde_tp, t.zerk, t.tp, t.txt);
 }
 
@@ -662,6 +832,7 @@ void TReadRun::Razmer(TLevel &L, int32_t Count, bool Old)
     QString t[3];
     for (QString &s : t)
         s = Old ? S.ReadAlfOld() : S.ReadShortString();
+    Finite({strmm, zna, vd, nd});
     if (Count == 0)
         return;
     TOblBufer &T = *L.Target;
@@ -688,6 +859,7 @@ void TReadRun::StampTable()
     for (int64_t i = 0; i < cells; ++i) {
         TMasStamp m;
         m.LoadFrom(S);
+        Finite({m.h1, m.h2, m.h3});
         if (LdwOkn)
             LdwOkn->ListStampOkn->Add(m);
     }
@@ -701,6 +873,7 @@ void TReadRun::StampCells(int32_t Count)
     for (int64_t i = 0, n = int64_t(Count) + 1; i < n; ++i) {
         TMasStamp m;
         m.LoadFrom(S);
+        Finite({m.h1, m.h2, m.h3});
         if (LdwOkn)
             LdwOkn->ListStampOkn->Add(m);
     }
@@ -714,6 +887,7 @@ void TReadRun::ModelHeader(TLevel &L)
         return;
     }
     const double g[4] = {S.ReadDouble(), S.ReadDouble(), S.ReadDouble(), S.ReadDouble()};
+    Finite({g[0], g[1], g[2], g[3]});
     LdwOkn->GabX = g[0];
     LdwOkn->GabY = g[1];
     LdwOkn->GabZ = g[2];
@@ -787,6 +961,7 @@ void TReadRun::Light(TLevel &L)
     e->DirY = S.ReadDouble();
     e->DirZ = S.ReadDouble();
     Skip(S, 4 * 4 + 6 * 8);
+    Finite({e->PosX, e->PosY, e->PosZ, e->DirX, e->DirY, e->DirZ});
     e->ColorEl = L.Slot;
     L.Target->Add(std::move(e));
 }

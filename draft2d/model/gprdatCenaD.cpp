@@ -388,8 +388,10 @@ void TGruppa::LoadFile(TVtStreamWrapper &Stream, int32_t Version, int Depth)
         o->LoadFile(Stream, Version);
         SoputO.Append(std::move(o));
     }
+    // Every group is written with its count of children: a stream that ends
+    // before it was cut.
     if (Stream.Eof())
-        return;
+        throw EReadError(StructureError());
     for (int32_t i = 0, n = CheckedCount(Stream, 4); i < n; ++i) {
         switch (Stream.ReadInteger()) {
         case tipGruppa: {
@@ -426,22 +428,22 @@ void TBaza::SaveFile(TVtStreamWrapper &Stream) const
 void TBaza::LoadFile(TVtStreamWrapper &Stream, int32_t Version)
 {
     CheckVersion(Version);
+    // A stream that ends before the groups its count announces was cut: the
+    // rest of the base would be lost without a word.
     const int32_t n = Stream.ReadInteger();
     for (int32_t i = 0; i < n; ++i) {
         if (Stream.Eof())
-            return;
+            throw EReadError(StructureError());
         Stream.ReadInteger();
         const QString name = Stream.ReadShortString();
         if (Stream.Eof())
-            return;
+            throw EReadError(StructureError());
         AddNewGruppa(name);
         // A repeated top group reads into the group of its name.
         TGruppa *g = nullptr;
         if (!FindGruppa(name, g))
             return;
         g->LoadFile(Stream, Version);
-        if (Stream.Eof())
-            return;
     }
 }
 
@@ -474,7 +476,12 @@ void TBaza::LoadFromFile(const QString &FileName, int32_t Version)
     const int32_t kod = FCtx->SchetKodG;
     try {
         TekGrupp = NilGruppa.get();
-        LoadFile(r, Version);
+        try {
+            LoadFile(r, Version);
+        } catch (const EReadError &) {
+            // A record cut off by the end of the file is the same damage.
+            throw EReadError(StructureError());
+        }
         if (r.Position() != ms.Size())
             throw EReadError(StructureError());
     } catch (...) {

@@ -49,11 +49,14 @@ public:
     {
         return FChild->FileName().isEmpty() ? FChild->windowTitle() : FChild->FileName();
     }
+    // The sheet is drawn when its window is first seen: of a run's dozens of
+    // sheets, each on top of the one before, only the few left uncovered are
+    // drawn while the run goes on, the others when the user brings them up.
     void Activate() override
     {
         FChild->Show();
         FChild->ActivateChild();
-        FChild->ShowAllForce();
+        FChild->ShowAllWhenSeen();
     }
 
 private:
@@ -207,12 +210,16 @@ THostMakerLink &MakerLink()
 
 // The GOST sheets of a run: the editor lays the specification out into the
 // sheet windows the run gives it.
-bool RunGOSTEditor(const QString &FileName, const std::function<IDrawingWindow *(int Index)> &NewWindow)
+bool RunGOSTEditor(const QString &FileName, const std::function<IDrawingWindow *(int Index)> &NewWindow,
+                   const QStringList &Name, const QString &Designation)
 {
-    return RunSpecificationForm(FileName, nullptr, [&NewWindow](int Index) -> TChild2D * {
-        auto *link = dynamic_cast<THostSheetWindow *>(NewWindow(Index));
-        return link ? link->Child() : nullptr;
-    });
+    return RunSpecificationForm(
+        FileName, nullptr,
+        [&NewWindow](int Index) -> TChild2D * {
+            auto *link = dynamic_cast<THostSheetWindow *>(NewWindow(Index));
+            return link ? link->Child() : nullptr;
+        },
+        TSpecStampTexts{Name, Designation});
 }
 
 } // namespace

@@ -9,14 +9,19 @@
 
 namespace {
 
-// The modeless progress window, closed when freed. The views report every
-// line they draw; each report shown repaints the bar at once and runs the
-// event loop, which paints the sheet windows opened meanwhile, so the window
-// is shown a new stage at once and a mere new value a few times a second.
+// The progress window, closed when freed. The views report every line they
+// draw; each report shown repaints the bar at once and runs the event loop,
+// which paints the sheet windows opened meanwhile, so the window is shown a
+// new stage at once and a mere new value a few times a second. The window is
+// application-modal: while the run goes on, a click or a drag meant for it
+// never reaches a sheet window that opens beneath it, nor the main window.
 class TFormDrawingProgress final : public drawings::IDrawingProgress
 {
 public:
-    TFormDrawingProgress(const QString &Caption, int Count) : FForm(std::make_unique<TFormProgress>(Caption, Count)) {}
+    TFormDrawingProgress(const QString &Caption, int Count)
+        : FForm(std::make_unique<TFormProgress>(Caption, Count, Qt::ApplicationModal))
+    {
+    }
 
     void DoProgress(double Progress, bool &Cancel, const QString &Info) override
     {

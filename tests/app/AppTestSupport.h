@@ -10,7 +10,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <deque>
+#include <functional>
 #include <vector>
 
 // Boxes are recorded; each question takes the next scripted answer (Cancel
@@ -33,6 +35,13 @@ public:
     {
         Boxes.push_back({Box.DlgType, Box.Text});
         Checked = false;
+        // A real box runs its own event loop while it is up: what the
+        // program queued meanwhile runs then, possibly another box above it.
+        ++Up;
+        MostUp = std::max(MostUp, Up);
+        if (WhileUp)
+            WhileUp();
+        --Up;
         if (Answers.empty()) {
             // A box with only OK is answered OK; a question is cancelled.
             Result = Box.Buttons.size() == 1 ? Box.Buttons.front().Result : mrCancel;
@@ -65,6 +74,8 @@ public:
     std::vector<TBox> Boxes;
     std::deque<int> Answers;
     std::deque<QString> Folders;
+    std::function<void()> WhileUp;
+    int Up = 0, MostUp = 0;   // boxes up at once: now and at most
 
 private:
     IDialogsUI *FPrevious = nullptr;

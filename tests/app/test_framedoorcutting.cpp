@@ -595,6 +595,8 @@ TEST_F(CuttingPageTest, CutEndsBeyondTheDoorAreRefused)
         {-1, TFrmDoorParamsCutting::EndX2, true, "1500", true, ""},
         {-1, TFrmDoorParamsCutting::EndX2, true, "1500,5", false,
          "Значение поля \"Конец реза X\" должно быть в интервале от 0 до 1500."},
+        {0, TFrmDoorParamsCutting::EndY2, false, "abc", false,
+         "Значение поля \"Конец реза Y\" должно быть в интервале от 0 до 1."},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(std::string(k.Text) + (k.InMM ? " mm" : ""));
@@ -633,6 +635,53 @@ TEST_F(CuttingPageTest, CutEndsBeyondTheDoorAreRefused)
         for (int e = 0; e < TFrmDoorParamsCutting::EndCount; ++e)
             EXPECT_EQ(after[e], before[e]) << "end " << e;
         EXPECT_EQ(F->FieldCount(std::max(k.Door, 0)), fields);
+    }
+}
+
+// The door size boxes take a number within 2 to 10,000 mm, with a decimal
+// comma or point, on Enter or when left. Anything else is refused with the
+// field and its bounds named, the box shows the old size again and the doors
+// keep it: before, a spin box made "1e9" 19, "-5" 5 and 99999 9999, and
+// dropped 0 and text without a word.
+TEST_F(CuttingPageTest, DoorSizeBoxesRefuseWhatNoDoorCanHaveAndSayWhy)
+{
+    Load();
+    const QString widthError = QStringLiteral("Значение поля \"Ширина двери\" должно быть в интервале от 2 до 10000.");
+    struct Case
+    {
+        bool Height;
+        const char *Typed;
+        bool ByTab;        // left with Tab rather than Enter
+        double Taken;      // 0: refused
+    };
+    const Case cases[] = {
+        {false, "1e9", false, 0},    {false, "-5", false, 0},  {false, "99999", false, 0},
+        {false, "0", false, 0},      {false, "abc", false, 0}, {false, "1e9", true, 0},
+        {false, "600,5", false, 600.5}, {true, "1200.25", true, 1200.25}, {true, "-5", false, 0},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(std::string(k.Typed) + (k.Height ? " height" : " width") + (k.ByTab ? " Tab" : " Enter"));
+        TSizeSpinBox *box = k.Height ? F->EditDoorHeight : F->EditDoorWidth;
+        const double before = k.Height ? Copy()->Doors()->Height() : Copy()->Doors()->Width();
+        const QString shown = box->text();
+        Dialogs.Boxes.clear();
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QString::fromUtf8(k.Typed));
+        EXPECT_EQ(box->text(), QString::fromUtf8(k.Typed));   // every key reaches the box
+        QTest::keyClick(box, k.ByTab ? Qt::Key_Tab : Qt::Key_Return);
+        Settle();
+        const double after = k.Height ? Copy()->Doors()->Height() : Copy()->Doors()->Width();
+        if (k.Taken) {
+            EXPECT_TRUE(Dialogs.Boxes.empty());
+            EXPECT_EQ(after, k.Taken);
+            continue;
+        }
+        ASSERT_EQ(Dialogs.Boxes.size(), 1u);
+        EXPECT_EQ(Dialogs.Boxes[0].Text,
+                  k.Height ? QString(widthError).replace(QStringLiteral("Ширина"), QStringLiteral("Высота")) : widthError);
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(box->text(), shown);
     }
 }
 

@@ -602,6 +602,61 @@ TEST_F(MainWindowTest, ADamagedMaterialsBaseIsToldAtStart)
     EXPECT_TRUE(Boxes.Texts(mtError)[0].contains("повреждён"));
 }
 
+// After an unclean exit, with a materials base that leaves an entry out, the
+// start tells the materials first and asks about the earlier run's copy once
+// that is answered: the question never opens over the warning (a box's own
+// event loop used to run the queued question above it).
+TEST_F(MainWindowTest, StartUpMessagesComeOneAfterTheOther)
+{
+    W.reset();
+    QFile f(Settings.Settings + "Materials.xml");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<?xml version=\"1.0\"?><MaterialBase><Sheets>"
+            "<Sheet><Name>Стекло</Name><Thick>NaN</Thick></Sheet>"
+            "<Sheet><Name>МДФ</Name><Thick>16</Thick></Sheet>"
+            "</Sheets></MaterialBase>");
+    f.close();
+    TVtParams *host = std::exchange(VtParams, nullptr);
+    ProgramMaterialChoosers().Reload();
+    Open();
+    const QString copy = TFrmTalvenors::AutoSaveFileName();
+    ASSERT_FALSE(copy.isEmpty());
+    {
+        RegisterDoorClasses();
+        TDoorsLibrary lost;
+        lost.NewDoorPanels()->SetName(QStringLiteral("Несохранённая"));
+        TXBSDoc doc("DoorsLibrary");
+        lost.SaveToRoot(&doc);
+        doc.WriteString("AutoSaveOf", QString());
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(copy).path()));
+        doc.SaveToFile(copy);
+    }
+    // The window that finds the copy: as the program starts after the exit.
+    W.reset();
+    Open();
+    ASSERT_EQ(TFrmTalvenors::AutoSaveFileName(), copy);
+    Boxes.WhileUp = [] {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    };
+    Boxes.Answers = {mrOk, mrYes};
+    W->show();
+    W->OfferAutoSaveAfterStart();
+    EXPECT_TRUE(PumpUntil([&] { return !Boxes.Texts(mtConfirmation).isEmpty(); }));
+    const bool restored = W->DoorLibrary()->Count() == 1;
+    W.reset();
+    Boxes.WhileUp = nullptr;
+    VtParams = host;
+    CreateAppEnvironment(QString(), false);
+    ProgramMaterialChoosers().Reload();
+    ASSERT_EQ(Boxes.Boxes.size(), 2u);
+    EXPECT_EQ(Boxes.Boxes[0].Type, mtWarning);
+    EXPECT_TRUE(Boxes.Boxes[0].Text.contains(QStringLiteral("«Стекло»: поле \"Толщина\" = NaN")));
+    EXPECT_EQ(Boxes.Boxes[1].Type, mtConfirmation);
+    EXPECT_EQ(Boxes.MostUp, 1) << "a box opened over another";
+    EXPECT_TRUE(restored);
+}
+
 TEST_F(MainWindowTest, SaveOfANewLibraryAsksForAFileAndClearsTheChangedMark)
 {
     W->aAddNew->trigger();

@@ -506,7 +506,7 @@ TEST_F(MaterialChoosersTest, ASheetOfTheFileThickerThanAnyDoorIsNotOfferedAndSta
     ASSERT_EQ(Dialogs.Boxes.size(), 1u);
     EXPECT_EQ(Dialogs.Boxes[0].DlgType, mtWarning);
     EXPECT_TRUE(Dialogs.Boxes[0].Text.contains(QDir::toNativeSeparators(BaseFile)));
-    EXPECT_TRUE(Dialogs.Boxes[0].Text.contains(QStringLiteral("«ДСП серый»: поле \"Толщина\" = 1000000000")))
+    EXPECT_TRUE(Dialogs.Boxes[0].Text.contains(QStringLiteral("«ДСП серый»: поле \"Толщина\" = 1E9")))
         << Dialogs.Boxes[0].Text.toStdString();
     const TMaterialBase back = ReadBack(BaseFile);
     EXPECT_NE(back.FindSheet(QStringLiteral("ДСП белый")), nullptr);

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -495,6 +496,54 @@ TEST_F(ProjectTest, NestingStopsAtItsBoundsWithAClearMessage)
             EXPECT_EQ(p->Items(0)->Count(), 0) << c.top;   // what was read is let go
         }
     }
+}
+
+// A list of more entries than the bound is read only up to one past it: the
+// expansion refuses it with the bound's message, as when it was read whole
+// (a million entries took 45 s and 1.4 GB first), and the shortened list is
+// never written back. Nested in another list, it is named in the chain.
+TEST_F(ProjectTest, AListBeyondTheBoundStopsBeingReadAtIt)
+{
+    const int entries = TProjectFile::MaxFiles + 1000;
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Document><DataProject><ListFiles>";
+    xml.reserve(entries * 48 + 100);
+    for (int i = 0; i < entries; ++i)
+        xml += "<File><Type>0</Type><Name>m" + QByteArray::number(i) + ".q3d</Name></File>";
+    xml += "</ListFiles></DataProject></Document>";
+    const QString big = Projects() + QStringLiteral("Big.qprj");
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(xml);
+    }
+    const QString tooMany = QStringLiteral("В проекте больше %1 файлов\r").arg(TProjectFile::MaxFiles);
+
+    auto p = NewProject();
+    ASSERT_TRUE(p->LoadFromFile(big));
+    EXPECT_EQ(p->Count(), TProjectFile::MaxFiles + 1);
+    EXPECT_TRUE(p->CutAtLimit());
+    EXPECT_THROW(p->SaveToFile(Projects() + QStringLiteral("Copy.qprj")), EProjectListError);
+    EXPECT_FALSE(QFileInfo::exists(Projects() + QStringLiteral("Copy.qprj")));
+    {
+        TBoxes boxes;
+        EXPECT_FALSE(p->CreateListAllFiles(false, QStringLiteral("/"), false));
+        EXPECT_EQ(boxes.Texts, QStringList{tooMany});
+    }
+    {
+        TBoxes boxes;
+        auto top = NewProject();
+        top->AddItem(QStringLiteral("Big.qprj"), QString(), QString());
+        EXPECT_FALSE(top->CreateListAllFiles(false, QStringLiteral("/"), false));
+        EXPECT_EQ(boxes.Texts, QStringList{tooMany + big});
+        EXPECT_EQ(top->Items(0)->Count(), 0);
+    }
+    // A shorter list is read whole and may be saved.
+    auto whole = NewProject();
+    for (int i = 0; i < 3; ++i)
+        whole->AddItem(QStringLiteral("m%1.q3d").arg(i), QString(), QString());
+    whole->SaveToFile(Projects() + QStringLiteral("Small.qprj"));
+    ASSERT_TRUE(whole->LoadFromFile(Projects() + QStringLiteral("Small.qprj")));
+    EXPECT_FALSE(whole->CutAtLimit());
 }
 
 // --- older dBase lists -----------------------------------------------------------------

@@ -266,6 +266,7 @@ TEST(MaterialBase, EntriesWithSizesNoDoorCanHaveAreLeftOutAndKept)
     <Sheet><Name>Ноль</Name><Thick>0</Thick></Sheet>
     <Sheet><Name>Минус</Name><Thick>-4</Thick></Sheet>
     <Sheet><Name>Не число</Name><Thick>NaN</Thick></Sheet>
+    <Sheet><Name>Слово</Name><Thick>толстый</Thick></Sheet>
     <Sheet><Name>Сто</Name><Thick>100</Thick></Sheet>
     <Sheet><Name>Профиль</Name><Thick>20</Thick><Kind>1</Kind><Width>1e9</Width></Sheet>
     <Sheet><Name>Профиль узкий</Name><Thick>20</Thick><Kind>1</Kind><Width>40</Width></Sheet>
@@ -298,7 +299,7 @@ TEST(MaterialBase, EntriesWithSizesNoDoorCanHaveAreLeftOutAndKept)
     {
         const char *Material, *Field;
     } want[] = {{"Плита", "Толщина"}, {"Ноль", "Толщина"}, {"Минус", "Толщина"}, {"Не число", "Толщина"},
-                {"Профиль", "Ширина"}, {"Толстая", "Толщина"}, {"Широкая", "Ширина"}, {"Свес", "Свес"},
+                {"Слово", "Толщина"}, {"Профиль", "Ширина"}, {"Толстая", "Толщина"}, {"Широкая", "Ширина"}, {"Свес", "Свес"},
                 {"Припуск", "Припуск"}};
     ASSERT_EQ(base.LeftOut.size(), std::size(want));
     const QString message = base.LeftOutMessage(name);
@@ -310,7 +311,10 @@ TEST(MaterialBase, EntriesWithSizesNoDoorCanHaveAreLeftOutAndKept)
         EXPECT_TRUE(message.contains(QStringLiteral("«%1»: поле \"%2\"").arg(QString::fromUtf8(want[i].Material),
                                                                            QString::fromUtf8(want[i].Field))));
     }
-    EXPECT_TRUE(message.contains(QStringLiteral("1000000000"))) << message.toStdString();
+    // Each value as the file holds it, a text that is no number too.
+    for (const char *stored : {"«Плита»: поле \"Толщина\" = 1E9\n", "«Не число»: поле \"Толщина\" = NaN\n",
+                               "«Слово»: поле \"Толщина\" = толстый\n", "«Свес»: поле \"Свес\" = -1\n"})
+        EXPECT_TRUE(message.contains(QString::fromUtf8(stored))) << message.toStdString();
     EXPECT_EQ(base.FindSheet(QStringLiteral("Плита")), nullptr);
 
     // Opening leaves the file as it was; a save (an edit in a chooser) keeps
@@ -324,10 +328,16 @@ TEST(MaterialBase, EntriesWithSizesNoDoorCanHaveAreLeftOutAndKept)
     back.LoadFromBytes(edited.SaveToBytes());
     EXPECT_EQ(back.Sheets.size(), 3u);
     EXPECT_EQ(back.Bands.size(), 1u);
-    EXPECT_EQ(back.LeftOutSheets.size(), 5u);
+    EXPECT_EQ(back.LeftOutSheets.size(), 6u);
     EXPECT_EQ(back.LeftOutBands.size(), 4u);
     EXPECT_EQ(back.LeftOutSheets[0].Thickness, 1e9);
     EXPECT_EQ(back.LeftOutBands[2]->Overhung(), -1);
+    // Written back as stored: no number is made of a text.
+    const QByteArray saved = edited.SaveToBytes();
+    for (const char *stored : {"<Thick>NaN</Thick>", "<Thick>толстый</Thick>", "<Thick>1E9</Thick>"})
+        EXPECT_TRUE(saved.contains(stored)) << stored;
+    EXPECT_EQ(back.SaveToBytes(), saved);
+    EXPECT_EQ(back.LeftOutMessage(name), message);
     TMaterialBase none;
     none.Seed();
     EXPECT_TRUE(none.LeftOutMessage(name).isEmpty());

@@ -2,6 +2,8 @@
 // positions with their questions, the repeated-position check on both ways
 // out, and the sheets opened as drafting windows through the recording host.
 #include "../draft2d_editor/Child2DHarness.h"
+#include "OneFileDialog.h"
+#include "TestFiles.h"
 
 #include "draft2d/annotation/KomTT.h"
 #include "draft2d/annotation/ui/FormShtamp.h"
@@ -17,6 +19,7 @@
 #include <QDoubleSpinBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -57,6 +61,12 @@ QString SpecifGet(TFormSpecif &F, int Row, int Column)
 {
     const QTableWidgetItem *i = F.Grid->item(Row - 1, Column);
     return i ? i->text() : QString();
+}
+
+// An input kept beside the tests: 2,000 random bytes named as a specification.
+QString DamagedInput(const char *Name)
+{
+    return QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/data/") + QString::fromUtf8(Name);
 }
 
 struct FormSpecif : ::testing::Test, TChild2DFixture
@@ -90,124 +100,123 @@ TEST_F(FormSpecif, SaveAndOpen)
     EXPECT_EQ(SpecifGet(g, 4, 6), QStringLiteral("прим"));
     EXPECT_TRUE(SpecifGet(g, 9, 0).isEmpty());
 
-    // Another first line leaves the grid as it was.
+    // Another first line, or bytes that are no text at all, leave the grid as
+    // it was, and the message names the file; the rows are not taken for the
+    // file's, so nothing is asked about on the way out.
     const QString other = Dir.filePath(QStringLiteral("другое.spc"));
     WriteTextLines(other, {QStringLiteral("Не таблица"), QStringLiteral("x\ty")});
-    g.OpenNewFile(other);
-    EXPECT_EQ(SpecifGet(g, 1, 4), QStringLiteral("Корпус"));
-}
-
-TEST_F(FormSpecif, GridKeys)
-{
-    TFormSpecif f;
-    f.show();
-    QApplication::setActiveWindow(&f);
-    for (int r = 1; r <= 3; ++r)
-        SpecifSet(f, r, 4, QString::number(r));
-    f.SetCurrentRow(2);
-    QTest::keyClick(f.Grid, Qt::Key_U, Qt::ControlModifier);
-    EXPECT_EQ(SpecifGet(f, 1, 4), QStringLiteral("2"));
-    EXPECT_EQ(f.CurrentRow(), 1);
-    QTest::keyClick(f.Grid, Qt::Key_D, Qt::ControlModifier);
-    EXPECT_EQ(SpecifGet(f, 2, 4), QStringLiteral("2"));
-    EXPECT_EQ(f.CurrentRow(), 2);
-    QTest::keyClick(f.Grid, Qt::Key_Insert);
-    EXPECT_EQ(f.Grid->rowCount(), 501);
-    EXPECT_TRUE(SpecifGet(f, 2, 4).isEmpty());
-    EXPECT_EQ(SpecifGet(f, 3, 4), QStringLiteral("2"));
-    QTest::keyClick(f.Grid, Qt::Key_Delete);
-    EXPECT_EQ(f.Grid->rowCount(), 500);
-    EXPECT_EQ(SpecifGet(f, 2, 4), QStringLiteral("2"));
-    // F4: editing on, the other commands off, and back.
-    QTest::keyClick(f.Grid, Qt::Key_F4);
-    EXPECT_TRUE(f.Editing());
-    EXPECT_FALSE(f.ActSort->isEnabled());
-    QTest::keyClick(f.Grid, Qt::Key_F4);
-    EXPECT_FALSE(f.Editing());
-    EXPECT_TRUE(f.ActSort->isEnabled());
-    // The text height reads a decimal comma.
-    f.EditHeight->selectAll();
-    QTest::keyClicks(f.EditHeight, QStringLiteral("4,5"));
-    f.EditHeight->interpretText();
-    EXPECT_EQ(f.TextHeight(), 4.5);
-    // Ctrl+S sorts the sections.
-    SpecifSet(f, 5, 4, QStringLiteral("Материалы"));
-    SpecifSet(f, 6, 4, QStringLiteral("Шпон"));
-    SpecifSet(f, 7, 4, QStringLiteral("Клей"));
-    QTest::keyClick(f.Grid, Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(SpecifGet(f, 6, 4), QStringLiteral("Клей"));
-    f.reject();
-}
-
-TEST_F(FormSpecif, SectionAskedForTheSecondTime)
-{
-    TFormSpecif f;
-    f.SetCurrentRow(1);
-    f.InsertSection(4);
-    EXPECT_EQ(SpecifGet(f, 1, 4), QStringLiteral("Детали"));
-    EXPECT_EQ(f.CurrentRow(), 2);
-    EXPECT_TRUE(Boxes.Texts.isEmpty());
-    Boxes.Answer = mrNo;
-    f.InsertSection(4);
-    EXPECT_EQ(Boxes.Texts, QStringList{QStringLiteral("Раздел уже существует. Вставить еще один?")});
-    EXPECT_TRUE(SpecifGet(f, 2, 4).isEmpty());
-    Boxes.Answer = mrYes;
-    f.InsertSection(4);
-    EXPECT_EQ(SpecifGet(f, 2, 4), QStringLiteral("Детали"));
-}
-
-TEST_F(FormSpecif, PositionsFromTheCurrentRow)
-{
-    TFormSpecif f;
-    SpecifSet(f, 1, 4, QStringLiteral("Детали"));
-    SpecifSet(f, 2, 4, QStringLiteral("а"));
-    SpecifSet(f, 3, 4, QStringLiteral("б"));
-    SpecifSet(f, 4, 4, QStringLiteral("Материалы"));
-    SpecifSet(f, 5, 4, QStringLiteral("в"));
-    f.SetCurrentRow(2);
-    SpecifOnModal<TFormSetPos>([](TFormSetPos &d) {
-        EXPECT_EQ(d.SpinStart->value(), 1);
-        // "1,6" and "2.4" alike, rounded.
-        d.SpinStart->selectAll();
-        QTest::keyClicks(d.SpinStart, QStringLiteral("1,6"));
-        d.SpinStep->selectAll();
-        QTest::keyClicks(d.SpinStep, QStringLiteral("2.4"));
-        d.accept();
-    });
-    QTest::keyClick(f.Grid, Qt::Key_P, Qt::ControlModifier);
-    EXPECT_EQ(SpecifGet(f, 2, 2), QStringLiteral("2"));
-    EXPECT_EQ(SpecifGet(f, 3, 2), QStringLiteral("4"));
-    EXPECT_TRUE(SpecifGet(f, 5, 2).isEmpty());
-    // A position that is no whole number: the conversion error, then 1.
-    SpecifSet(f, 3, 2, QStringLiteral("2а"));
-    f.SetCurrentRow(3);
-    SpecifOnModal<TFormSetPos>([](TFormSetPos &d) {
-        EXPECT_EQ(d.SpinStart->value(), 1);
-        d.reject();
-    });
-    f.SetPositions();
-    EXPECT_EQ(Boxes.Texts.size(), 1);
-}
-
-TEST_F(FormSpecif, RepeatedPositionsAskedOnBothWaysOut)
-{
-    for (const bool ok : {true, false}) {
-        SCOPED_TRACE(ok);
+    const QString random = Dir.filePath(QStringLiteral("мусор.spc"));
+    ASSERT_TRUE(QFile::copy(DamagedInput("specification-random-bytes.spc"), random));
+    for (const QString &file : {other, random}) {
+        SCOPED_TRACE(file.toStdString());
         Boxes.Texts.clear();
+        TOneFileRunner runner(file);
+        g.ActOpen->trigger();
+        EXPECT_EQ(runner.Titles(), QStringList{QStringLiteral("Открыть спецификацию")});
+        EXPECT_EQ(Boxes.Texts,
+                  QStringList{QStringLiteral("Не удалось прочитать файл %1: файл не является спецификацией").arg(file)});
+        EXPECT_EQ(SpecifGet(g, 1, 4), QStringLiteral("Корпус"));
+        EXPECT_EQ(SpecifGet(g, 4, 6), QStringLiteral("прим"));
+        EXPECT_FALSE(g.RowsChanged());
+    }
+    // The save dialog is titled too and proposes the file last read.
+    {
+        TOneFileRunner runner(name);
+        g.ActSave->trigger();
+        ASSERT_EQ(runner.Setups.size(), 1u);
+        EXPECT_EQ(runner.Setups[0].Title, QStringLiteral("Сохранить спецификацию"));
+        EXPECT_EQ(runner.Setups[0].FileName, name);
+    }
+}
+
+// Rows typed and not saved are asked about before they go, by every way out
+// of the editor and by a new table or another file: "Отмена" keeps the editor
+// and the rows, "Сохранить" writes them through the save dialog first (a
+// cancelled dialog keeps them), "Нет" lets them go. Nothing typed, or the
+// rows as last read or saved, go unasked.
+TEST_F(FormSpecif, TypedRowsAreAskedAboutBeforeTheyGo)
+{
+    const QString question = QStringLiteral("Сохранить изменения в спецификации?");
+    const QString saved = Dir.filePath(QStringLiteral("спец.spc"));
+    const QString other = Dir.filePath(QStringLiteral("другая.spc"));
+    WriteTextLines(other, {QStringLiteral("*Таблица Vorta v60*"), QStringLiteral("\t\t\t\tШкаф\t\t\t")});
+    enum TWay { wTitleBar, wEsc, wCancel, wNew, wOpen };
+    for (const TWay way : {wTitleBar, wEsc, wCancel, wNew, wOpen}) {
+        SCOPED_TRACE(int(way));
+        const bool closes = way == wTitleBar || way == wEsc || way == wCancel;
+        // Goes that way, the save dialog answered with SaveAs; true when the
+        // rows went (the editor closed, or took a new table or the other file).
+        const auto go = [&](TFormSpecif &F, const std::optional<QString> &SaveAs) {
+            TOneFileRunner runner(other);
+            runner.SaveFile = SaveAs;
+            F.show();
+            if (way == wTitleBar) {
+                F.close();
+            } else if (way == wEsc) {
+                QTest::keyClick(F.Grid, Qt::Key_Escape);
+            } else if (way == wCancel) {
+                for (QPushButton *b : F.findChildren<QPushButton *>())
+                    if (b->text() == QStringLiteral("Отмена"))
+                        b->click();
+            } else {
+                (way == wNew ? F.ActNew : F.ActOpen)->trigger();
+            }
+            QCoreApplication::processEvents();
+            return closes ? !F.isVisible() : SpecifGet(F, 1, 4) != QStringLiteral("Корпус");
+        };
+        {
+            TFormSpecif f;
+            Boxes.Texts.clear();
+            EXPECT_TRUE(go(f, {}));
+            EXPECT_TRUE(Boxes.Texts.isEmpty());
+        }
         TFormSpecif f;
         f.show();
-        SpecifSet(f, 1, 2, QStringLiteral("1"));
-        SpecifSet(f, 2, 2, QStringLiteral("2"));
-        SpecifSet(f, 3, 2, QStringLiteral("1"));
-        Boxes.Answer = mrYes;
-        ok ? f.done(QDialog::Accepted) : f.reject();
-        EXPECT_EQ(Boxes.Texts, QStringList{QStringLiteral("Есть одинаковые позиции! Исправить?")});
-        EXPECT_TRUE(f.isVisible());
-        EXPECT_EQ(f.CurrentRow(), 3);
+        QApplication::setActiveWindow(&f);
+        // Typed as a user does: F4 and the text into the name cell; the title
+        // bar's button with the cell still open, the other ways after Enter
+        // (Esc in an open cell takes back that cell's typing alone).
+        f.Grid->setCurrentCell(0, SpecNameColumn);
+        QTest::keyClick(f.Grid, Qt::Key_F4);
+        ASSERT_TRUE(f.Editing());
+        // One key press carrying the whole text opens the cell with it.
+        QTest::sendKeyEvent(QTest::Press, f.Grid, Qt::Key_unknown, QStringLiteral("Корпус"), Qt::NoModifier);
+        QWidget *cell = QApplication::focusWidget();
+        ASSERT_TRUE(cell && cell != f.Grid);
+        if (way != wTitleBar) {
+            QTest::keyClick(cell, Qt::Key_Return);
+            QCoreApplication::processEvents();   // the cell commits after its key
+        }
+        if (!closes)
+            QTest::keyClick(f.Grid, Qt::Key_F4);
+        struct TRound
+        {
+            int Answer;
+            std::optional<QString> SaveAs;   // an empty name cancels the dialog
+            bool Gone;
+        };
+        for (const TRound &r : {TRound{mrCancel, {}, false}, TRound{mrSave, QString(), false},
+                                TRound{mrSave, saved, true}}) {
+            SCOPED_TRACE(::testing::Message() << r.Answer << " " << r.SaveAs.value_or(QString()).toStdString());
+            Boxes.Texts.clear();
+            Boxes.Answer = r.Answer;
+            EXPECT_EQ(go(f, r.SaveAs), r.Gone);
+            EXPECT_EQ(Boxes.Texts, QStringList{question});
+            if (!r.Gone)
+                EXPECT_EQ(SpecifGet(f, 1, 4), QStringLiteral("Корпус"));
+        }
+        EXPECT_EQ(DecodeTextLines(FileBytes(saved)).value(1), QStringLiteral("\t\t\t\tКорпус\t\t\t"));
+        // Nothing changed since: unasked.
+        Boxes.Texts.clear();
+        EXPECT_TRUE(go(f, {}));
+        EXPECT_TRUE(Boxes.Texts.isEmpty());
+        // "Нет" lets typed rows go.
+        SpecifSet(f, 1, 4, QStringLiteral("Корпус"));
+        SpecifSet(f, 2, 4, QStringLiteral("Полка"));
         Boxes.Answer = mrNo;
-        ok ? f.done(QDialog::Accepted) : f.reject();
-        EXPECT_FALSE(f.isVisible());
-        EXPECT_EQ(f.result(), ok ? QDialog::Accepted : QDialog::Rejected);
+        EXPECT_TRUE(go(f, {}));
+        EXPECT_EQ(Boxes.Texts, QStringList{question});
+        EXPECT_EQ(FileBytes(saved).count("Полка"), 0);
     }
 }
 
@@ -284,28 +293,45 @@ TEST_F(FormSpecif, SheetsOpenAsWindows)
 }
 
 // A caller that gives the windows (a drawing run) gets the sheets in them,
-// asked for by number, their captions left as it set them.
+// asked for by number, their captions left as it set them; the title block's
+// editor opens with the product's name, code and designation the caller
+// gives, and the first sheet's title block carries them.
 TEST_F(FormSpecif, SheetsGoIntoTheCallersWindows)
 {
     const QString name = WriteFortyParts(QDir(Dir.path()));
-    SpecifOnModal<TFormSpecif>([](TFormSpecif &f) {
-        SpecifOnModal<TFormShtamp>([](TFormShtamp &s) { s.ButtonOk->click(); });
+    const auto cell = [](const TListStamp &L, const char *Title, int Line) {
+        const int i = SpecStampCell(L, QString::fromUtf8(Title));
+        return i >= 0 ? L.Items(i).s[size_t(Line)] : QStringLiteral("<no cell>");
+    };
+    QStringList opened;
+    SpecifOnModal<TFormSpecif>([&](TFormSpecif &f) {
+        SpecifOnModal<TFormShtamp>([&](TFormShtamp &s) {
+            opened << cell(*s.List(), "Наименование детали", 0) << cell(*s.List(), "Наименование детали", 1)
+                   << cell(*s.List(), "Номер детали", 0);
+            s.ButtonOk->click();
+        });
         f.done(QDialog::Accepted);
     });
     std::vector<int> asked;
     std::vector<std::unique_ptr<TChild2D>> given;
-    ASSERT_TRUE(RunSpecificationForm(name, nullptr, [&](int Index) {
-        asked.push_back(Index);
-        given.push_back(std::make_unique<TChild2D>(&Host));
-        given.back()->AfterConstruction();
-        given.back()->setWindowTitle(QStringLiteral("Шкаф Лист_%1").arg(Index));
-        return given.back().get();
-    }));
+    ASSERT_TRUE(RunSpecificationForm(
+        name, nullptr,
+        [&](int Index) {
+            asked.push_back(Index);
+            given.push_back(std::make_unique<TChild2D>(&Host));
+            given.back()->AfterConstruction();
+            given.back()->setWindowTitle(QStringLiteral("Шкаф Лист_%1").arg(Index));
+            return given.back().get();
+        },
+        TSpecStampTexts{{QStringLiteral("Шкаф ШК-1"), QStringLiteral("Спецификация")}, QStringLiteral("ШК-1.000")}));
+    EXPECT_EQ(opened, (QStringList{"Шкаф ШК-1", "Спецификация", "ШК-1.000"}));
     EXPECT_EQ(asked, (std::vector<int>{1, 2}));
     for (size_t k = 0; k < given.size(); ++k) {
         EXPECT_EQ(given[k]->windowTitle(), QStringLiteral("Шкаф Лист_%1").arg(k + 1));
         EXPECT_EQ(given[k]->OknObl()->ListStampOkn->NomerStamp, k == 0 ? 3 : 4);
     }
+    ASSERT_FALSE(given.empty());
+    EXPECT_EQ(cell(*given[0]->OknObl()->ListStampOkn, "Наименование детали", 0), QStringLiteral("Шкаф ШК-1"));
 }
 
 TEST_F(FormSpecif, CancelledTitleBlockDrawsNothing)

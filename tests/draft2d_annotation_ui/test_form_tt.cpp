@@ -3,6 +3,7 @@
 // block; the height box and the height placed; the status; files; and a
 // placing that fails putting the old requirements back.
 #include "../draft2d_editor/Child2DHarness.h"
+#include "OneFileDialog.h"
 
 #include "draft2d/annotation/KomTT.h"
 #include "draft2d/annotation/TextFit.h"
@@ -26,26 +27,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Answers every file dialog with one file.
-class TOneFileRunner : public IFileDialogRunner
-{
-public:
-    explicit TOneFileRunner(QString AFile) : File(std::move(AFile)) { FOld = SetFileDialogRunner(this); }
-    ~TOneFileRunner() override { SetFileDialogRunner(FOld); }
-    bool Execute(const TFileDialogSetup &Setup, QStringList &Files, int &FilterIndex) override
-    {
-        Titles << Setup.Title;
-        Files = {File};
-        FilterIndex = 1;
-        return true;
-    }
-    QString File;
-    QStringList Titles;
-
-private:
-    IFileDialogRunner *FOld;
-};
 
 struct FormTT : ::testing::Test, TChild2DFixture
 {
@@ -97,7 +78,7 @@ QStringList TTNumbered(int Count)
 
 } // namespace
 
-TEST_F(FormTT, OpensWithOneNumberAndNoPlacingWithoutTitleBlock)
+TEST_F(FormTT, OpensWithOneNumberAndNoPlacingWithoutTitleBlockSaysWhy)
 {
     TFormTT f;
     EXPECT_EQ(f.Lines(), QStringList{QStringLiteral("    1. ")});
@@ -106,6 +87,21 @@ TEST_F(FormTT, OpensWithOneNumberAndNoPlacingWithoutTitleBlock)
     EXPECT_FALSE(f.ActPlace->isEnabled());
     EXPECT_FALSE(f.ComboBoxHeight->isEnabled());
     EXPECT_EQ(f.ComboBoxHeight->currentText(), QStringLiteral("5.0"));
+    // The editor says why beside the box and in both hints; with a title
+    // block it says nothing and places.
+    const QString why = QStringLiteral("Разместить на чертеже нельзя: на листе нет основной надписи формата по ГОСТ");
+    EXPECT_TRUE(f.NoPlacingLabel->isVisibleTo(&f));
+    EXPECT_EQ(f.NoPlacingLabel->text(), why);
+    EXPECT_EQ(f.ActPlace->toolTip(), why);
+    EXPECT_EQ(f.ComboBoxHeight->toolTip(), why);
+    {
+        MakeStamp();
+        TFormTT g;
+        EXPECT_TRUE(g.ActPlace->isEnabled());
+        EXPECT_TRUE(g.ComboBoxHeight->isEnabled());
+        EXPECT_FALSE(g.NoPlacingLabel->isVisibleTo(&g));
+        EXPECT_EQ(g.ActPlace->toolTip(), QStringLiteral("Разместить на чертеже"));
+    }
 
     // Files still load and save.
     QTemporaryDir dir;
@@ -120,7 +116,7 @@ TEST_F(FormTT, OpensWithOneNumberAndNoPlacingWithoutTitleBlock)
     {
         TOneFileRunner runner(name);
         f.ActOpen->trigger();
-        EXPECT_EQ(runner.Titles, QStringList{QStringLiteral("Ввод документа")});
+        EXPECT_EQ(runner.Titles(), QStringList{QStringLiteral("Ввод документа")});
     }
     EXPECT_EQ(f.Lines(), TTNumbered(2));
 }

@@ -3,6 +3,7 @@
 // the exchange file, the build on "ОК", the text parameters dialog, and the
 // placing step as one undo step.
 #include "../draft2d_editor/Child2DHarness.h"
+#include "OneFileDialog.h"
 
 #include "draft2d/annotation/KomTT.h"
 #include "draft2d/annotation/ui/FormTablica.h"
@@ -31,25 +32,6 @@
 #include <cmath>
 
 namespace {
-
-class TTableFileRunner : public IFileDialogRunner
-{
-public:
-    explicit TTableFileRunner(QString AFile) : File(std::move(AFile)) { FOld = SetFileDialogRunner(this); }
-    ~TTableFileRunner() override { SetFileDialogRunner(FOld); }
-    bool Execute(const TFileDialogSetup &Setup, QStringList &Files, int &FilterIndex) override
-    {
-        Setups.push_back(Setup);
-        Files = {File};
-        FilterIndex = 1;
-        return true;
-    }
-    QString File;
-    std::vector<TFileDialogSetup> Setups;
-
-private:
-    IFileDialogRunner *FOld;
-};
 
 // The command the table command will be: its step places the table.
 class TcmTablePlaceUnderTest : public TcmCommand
@@ -194,7 +176,7 @@ TEST_F(TableDialog, FilesOpenedAndSaved)
     TFormTablica f;
     f.show();
     {
-        TTableFileRunner runner(name);
+        TOneFileRunner runner(name);
         f.ActOpen->trigger();
         ASSERT_EQ(runner.Setups.size(), 1u);
         EXPECT_EQ(runner.Setups[0].Filter, QStringLiteral("Текстовые файлы(*.txt) |*.txt|Все файлы (*.*)|*.*"));
@@ -214,7 +196,7 @@ TEST_F(TableDialog, FilesOpenedAndSaved)
     Separator = QLatin1Char(',');
     const QString out = dir.filePath(QStringLiteral("out.txt"));
     {
-        TTableFileRunner runner(out);
+        TOneFileRunner runner(out);
         f.ActSave->trigger();
     }
     QFile file(out);

@@ -56,26 +56,30 @@ TEST_F(SelectModel, ModesAndBlocks)
     TElement &inside = Line(l, 1, 1, 2, 2);
     TElement &crossing = Line(l, 5, 5, 15, 5);
     TElement &outside = Line(l, 20, 20, 30, 30);
+    TElement &through = Line(l, -5, 3, 15, 3);   // both ends outside
     TBlock &blockIn = Block(l, {LIN{{1, 8}, {2, 9}}, LIN{{3, 8}, {4, 9}}});
     TBlock &blockCross = Block(l, {LIN{{8, 8}, {9, 9}}, LIN{{12, 12}, {13, 13}}});
     struct Case
     {
         uint8_t Mode;
-        bool Inside, Crossing, Outside, BlockIn, BlockCross, NestedIn, NestedOut;
+        bool Inside, Crossing, Outside, Through, BlockIn, BlockCross, NestedIn, NestedOut;
     };
     const Case cases[] = {
         // Wholly inside: a block only when all of it is inside.
-        {swInside, true, false, false, true, false, false, false},
-        // Crossing: a block as a whole as soon as it touches.
-        {swCrossing, true, true, false, true, true, false, false},
+        {swInside, true, false, false, false, true, false, false, false},
+        // A defining point inside: a block as a whole as soon as one is.
+        {swCrossing, true, true, false, false, true, true, false, false},
         // Frame: a block inside as a whole, any other block entered.
-        {swFrame, true, true, false, true, false, true, false},
+        {swFrame, true, true, false, true, true, false, true, false},
+        // Touching: whatever crosses the window, a block as a whole.
+        {swTouching, true, true, false, true, true, true, false, false},
     };
     for (const Case &c : cases) {
         SelectInWindow(Lo, Hi, c.Mode, true);
         EXPECT_EQ(inside.jrk, c.Inside) << int(c.Mode);
         EXPECT_EQ(crossing.jrk, c.Crossing) << int(c.Mode);
         EXPECT_EQ(outside.jrk, c.Outside) << int(c.Mode);
+        EXPECT_EQ(through.jrk, c.Through) << int(c.Mode);
         EXPECT_EQ(blockIn.jrk, c.BlockIn) << int(c.Mode);
         EXPECT_EQ(blockCross.jrk, c.BlockCross) << int(c.Mode);
         EXPECT_EQ(blockCross.Structur.Items(0)->jrk, c.NestedIn || c.BlockCross) << int(c.Mode);

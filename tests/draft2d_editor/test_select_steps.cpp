@@ -11,8 +11,10 @@
 
 #include "draft2d/editor/Child2DForm.h"
 #include "draft2d/editor/DefaultCommand.h"
+#include "draft2d/editor/KomService.h"
 #include "draft2d/editor/Select.h"
 #include "draft2d/editor/SnapRaster.h"
+#include "draft2d/model/DraftScreen.h"
 #include "draft2d/model/Typebuf.h"
 #include "draft2d/model/TypebufOkn.h"
 #include "draft2d/model/typePrim.h"
@@ -129,6 +131,70 @@ TEST_F(SelectSteps, DragDirectionChoosesInsideOrCrossing)
         EXPECT_EQ(Layer().Items(1)->jrk, c.Crossing) << c.From.xp;
         Selection().Close();
     }
+}
+
+// A circle of 300 and its diameter dimension "Ф300", selected by dragging
+// the mouse in the window: a window dragged right to left takes what it
+// crosses, whatever point of it lies inside. Across the dimension line over
+// the centre it took the circle (its centre inside) and not the dimension (no
+// end of its line inside), and Delete then removed the circle.
+TEST_F(SelectSteps, CrossingWindowTakesWhatItCrosses)
+{
+    // Sizes in steps past the grip aperture, so that no drag starts on an
+    // element (hovering a dimension would start its edit).
+    const double ap = Px(30);
+    const double R = 12 * ap;
+    ASSERT_TRUE(AddOkr(&Layer(), Black, 1, 0, OKR{{0, 0}, R}));
+    TRazmer *r = AddRazmer(Layer());
+    ASSERT_NE(r, nullptr);
+    r->tiprazm = rzDiameter;
+    ASSERT_TRUE(AddLin(&r->Structur, Black, 2, 1, 1, 0, LIN{{-R, 0}, {R, 0}}));
+    ASSERT_TRUE(AddText(r->Structur, Black, QString(), true, 0, 5, 1, 0, 0, {-9 * ap, 3 * ap},
+                        QStringLiteral("Ф300")));
+    Pnt lo, hi;
+    r->Structur.Items(1)->Gabarit(lo, hi);
+    ASSERT_LT(hi.xp, -2 * ap);
+    // A left drag from one sheet point to another, as the mouse does it.
+    const auto drag = [this](const Pnt &From, const Pnt &To) {
+        const QPoint a = WorldToScreen(From);
+        const QPoint b = WorldToScreen(To);
+        W->PaintBoxMouseMove(Qt::NoButton, Qt::NoModifier, a);
+        W->PaintBoxMouseDown(Qt::LeftButton, Qt::NoModifier, a);
+        W->PaintBoxMouseMove(Qt::LeftButton, Qt::NoModifier, (a + b) / 2);
+        W->PaintBoxMouseMove(Qt::LeftButton, Qt::NoModifier, b);
+        W->PaintBoxMouseUp(Qt::LeftButton, b);
+    };
+    struct Case
+    {
+        const char *What;
+        Pnt From, To;
+        bool Circle, Dimension;
+    };
+    const Case cases[] = {
+        {"across the dimension line over the centre", {2 * ap, 2 * ap}, {-2 * ap, -2 * ap}, false, true},
+        {"across the dimension line off the centre", {8 * ap, 2 * ap}, {5 * ap, -2 * ap}, false, true},
+        {"into the dimension text", hi + Pnt{2 * ap, 2 * ap}, (lo + hi) / 2, false, true},
+        {"across the circle alone", {2 * ap, R + 2 * ap}, {-2 * ap, R - 2 * ap}, true, false},
+        {"inside the circle, away from both", {2 * ap, 9 * ap}, {-2 * ap, 6 * ap}, false, false},
+        {"left to right across the dimension line", {-2 * ap, 2 * ap}, {2 * ap, -2 * ap}, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        UnhighlightView();
+        ClearSelBufer();
+        drag(c.From, c.To);
+        ASSERT_TRUE(CurrentCommand()->IsDefault());
+        EXPECT_EQ(Layer().Items(0)->jrk, c.Circle);
+        EXPECT_EQ(Layer().Items(1)->jrk, c.Dimension);
+        EXPECT_EQ(TempBufer().Count(), int(c.Circle) + int(c.Dimension));
+    }
+    // Delete (the host's key runs this) removes the dimension the window
+    // crossed and keeps the circle.
+    UnhighlightView();
+    drag({2 * ap, 2 * ap}, {-2 * ap, -2 * ap});
+    TscmDeleteSelected::Run();
+    ASSERT_EQ(Layer().Count(), 1);
+    EXPECT_EQ(Layer().Items(0)->nom, ekOkr);
 }
 
 TEST_F(SelectSteps, ZeroHeightFrameIsRefused)

@@ -21,6 +21,7 @@
 #include "core/VtReaderWriter.h"
 #include "platform/SysUtils.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -386,4 +387,75 @@ TEST_F(HostFiles, CompanionProgramStartedOnTheFile)
     host.RunCompanion(QStringLiteral("Kessen10.exe"), QStringLiteral("x.ldw"), 0);
     EXPECT_TRUE(host.GetStatusText().startsWith(QStringLiteral("Не удалось запустить программу ")));
     EXPECT_TRUE(host.GetStatusText().endsWith(QStringLiteral("Kessen10.exe")));
+}
+
+// One file, one window: opening a file that is open (by any spelling of its
+// path) brings its window to the front; a save over the file changed on disk
+// since the window read it asks first, "Не записывать" leaving the file as it is.
+TEST_F(HostFiles, AnOpenFileHasOneWindowAndASaveOverAChangedFileAsks)
+{
+    {
+        TOblOkn sheet(QString(), 1.0);
+        AddLin(sheet.Items(1)->Items(1), HostBlack, 1, 0, 0, 0, LIN{{0, 0}, {10, 0}});
+        TRWFiles::WriteOblToFile(sheet, Path("plan.ldw"));
+        TRWFiles::WriteOblToFile(sheet, Path("other.ldw"));
+    }
+    THost2D host;
+    host.show();
+    ASSERT_TRUE(host.OpenFile(Path("plan.ldw")));
+    TChild2D *plan = host.ActiveChild();
+    ASSERT_TRUE(host.OpenFile(Path("other.ldw")));
+    ASSERT_NE(host.ActiveChild(), plan);
+    for (const QString &again : {Path("plan.ldw"), Dir.path() + QStringLiteral("/./plan.ldw")}) {
+        EXPECT_TRUE(host.OpenFile(again));
+        EXPECT_EQ(host.EnumChildren().size(), 2u);
+        EXPECT_EQ(host.ActiveChild(), plan);
+    }
+    EXPECT_TRUE(Boxes.Texts.isEmpty());
+
+    QAction *save = nullptr;
+    for (QAction *a : host.findChildren<QAction *>())
+        if (a->text() == QStringLiteral("Сохранить"))
+            save = a;
+    ASSERT_NE(save, nullptr);
+    // Saved here and saved again: no question, the file is the window's own.
+    Change(plan);
+    save->trigger();
+    Change(plan);
+    save->trigger();
+    EXPECT_TRUE(Boxes.Texts.isEmpty());
+    // Written by another since, a second later.
+    const auto changeOnDisk = [this] {
+        QFile f(Path("plan.ldw"));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        const QDateTime was = f.fileTime(QFileDevice::FileModificationTime);
+        f.seek(f.size());
+        f.write("x");
+        f.setFileTime(was.addSecs(1), QFileDevice::FileModificationTime);
+    };
+    changeOnDisk();
+    const QByteArray theirs = [this] {
+        QFile f(Path("plan.ldw"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    Change(plan);
+    Boxes.Answer = mrCustomButton + 1;
+    save->trigger();
+    ASSERT_EQ(Boxes.Texts.size(), 1);
+    EXPECT_TRUE(Boxes.Texts.first().startsWith(QStringLiteral("Файл ") + Path("plan.ldw") +
+                                               QStringLiteral(" изменён на диске")))
+        << Boxes.Texts.first().toStdString();
+    QFile f(Path("plan.ldw"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), theirs);
+    f.close();
+    EXPECT_TRUE(plan->ContentChanged());
+    // "Записать поверх" writes over it, and the next save asks no more.
+    Boxes.Answer = mrCustomButton;
+    save->trigger();
+    EXPECT_EQ(Boxes.Texts.size(), 2);
+    EXPECT_FALSE(plan->ContentChanged());
+    Change(plan);
+    save->trigger();
+    EXPECT_EQ(Boxes.Texts.size(), 2);
 }

@@ -32,7 +32,9 @@
 #include <QDialog>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QMdiArea>
+#include <QStatusBar>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -242,6 +244,21 @@ TEST_F(HostMenus, NewSheetIsEmptyReadyAndSavedUnderAnAskedName)
     EXPECT_EQ(dialog.Calls, 1);
     EXPECT_TRUE(QFile::exists(Path("fresh.ldw")));
     EXPECT_EQ(second->FileName(), Path("fresh.ldw"));
+
+    // A name under a file taken for a folder: the file is named, the sheet
+    // keeps its own name and stays changed.
+    {
+        TDraftValueScope<bool> off(DraftState().DrawOff, true);
+        AddLin(second->OknObl()->TekBufer(), MenusBlack, 1, 0, 0, 0, LIN{{0, 0}, {20, 0}});
+    }
+    dialog.Answer = Path("fresh.ldw/more/plan.ldw");
+    Boxes.Texts.clear();
+    Press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Boxes.Texts,
+              QStringList{QStringLiteral("Ошибка записи в файл %1: «%2» — это файл, а не папка")
+                              .arg(Path("fresh.ldw/more/plan.ldw"), Path("fresh.ldw"))});
+    EXPECT_EQ(second->FileName(), Path("fresh.ldw"));
+    EXPECT_TRUE(second->ContentChanged());
 }
 
 TEST_F(HostMenus, AFileThatCannotBeReadIsToldInRussianByName)
@@ -294,6 +311,8 @@ TEST(HostFileReasons, SystemAndLibraryTextsBecomeRussian)
     EXPECT_EQ(FileWriteFailureText(dir.filePath("gone/plan.ldw"),
                                EWriteError(QStringLiteral("Cannot create file \"x\". No such file or directory"))),
               QStringLiteral("папка не найдена"));
+    EXPECT_EQ(FileWriteFailureText(present + QStringLiteral("/plan.ldw"), EWriteError(QStringLiteral("Cannot create file \"x\". Not a directory"))),
+              QStringLiteral("«%1» — это файл, а не папка").arg(present));
     EXPECT_EQ(FileWriteFailureText(present, EWriteError(QStringLiteral("Stream write error"))),
               QStringLiteral("Ошибка записи в файл."));
 }
@@ -655,6 +674,36 @@ TEST_F(HostMenus, SheetsOpenFittedAndNewWindowsStayInSight)
     const double px = (-8000 - fitted.XoknoF) * fitted.KFoknoF * fitted.mstbF * 4;
     EXPECT_GE(px, 0);
     EXPECT_LE(px, w->PaintBox()->width());
+}
+
+// A long message in the status line (a run's list of sheets, a long path)
+// stays within the window: the window keeps its width, and sheet windows
+// opened after it keep theirs, elided text with the whole in its tooltip.
+TEST_F(HostMenus, ALongStatusMessageKeepsTheWindowItsSize)
+{
+    Host->resize(1100, 750);
+    QCoreApplication::processEvents();
+    const QSize before = Host->size();
+    QString longText;
+    for (int i = 0; i < 400; ++i)
+        longText += QStringLiteral("«Кухня.%1_СБ»: формат А0 альбомный; ").arg(i, 3, 10, QLatin1Char('0'));
+    Host->ShowStatus(longText, imkInfo);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Host->size(), before);
+    EXPECT_EQ(Host->GetStatusText(), longText);
+    QLabel *line = nullptr;
+    for (QLabel *l : Host->statusBar()->findChildren<QLabel *>())
+        if (l->toolTip() == longText)
+            line = l;
+    ASSERT_NE(line, nullptr);
+    EXPECT_LE(line->width(), Host->width());
+    EXPECT_TRUE(line->text().endsWith(QChar(0x2026)));
+    Host->NewWindow();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Host->size(), before);
+    const QRect area = Host->findChild<QMdiArea *>()->viewport()->rect();
+    for (QMdiSubWindow *s : Host->findChildren<QMdiSubWindow *>())
+        EXPECT_TRUE(area.contains(s->geometry())) << s->geometry().width();
 }
 
 // Paint events of a widget counted while it lives.

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QStringEncoder>
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -264,12 +266,13 @@ TEST(CostingFiles, DamagedStreams)
         Into.LoadFile(r.w, 61);
     };
     {
-        // More top groups announced than present: a clean stop at the end.
+        // More top groups announced than present: the stream was cut, what
+        // was read stays.
         QByteArray b = good;
         b.replace(0, 4, TBytes().I32(5).B);
         TCenaContext ctx;
         TBaza back(1, ctx);
-        EXPECT_NO_THROW(load(b, back));
+        EXPECT_THROW(load(b, back), EReadError);
         EXPECT_EQ(back.Count(), 2);
     }
     {
@@ -359,8 +362,10 @@ TEST(CostingFiles, DamagedBaseFilesAreRefused)
     TGruppa *g = nullptr;
     EXPECT_FALSE(held.FindGruppa(QStringLiteral("Прежняя"), g));
     const QByteArray before = SavedBase(held);
-    for (const char *name : {"price-base-all-zero-bytes.bas", "price-base-count-0-then-junk.bas",
-                             "price-base-sound-then-5k-junk.bas"}) {
+    for (const char *name :
+         {"price-base-all-zero-bytes.bas", "price-base-count-0-then-junk.bas", "price-base-sound-then-5k-junk.bas",
+          "price-base-cut-after-group-name.bas", "price-base-cut-after-group-lists.bas",
+          "price-base-announces-2-groups-holds-1.bas"}) {
         SCOPED_TRACE(name);
         const QString file = QStringLiteral(TV_GOLDEN_DIR "/damaged/") + QString::fromLatin1(name);
         ASSERT_TRUE(QFile::exists(file));
@@ -373,18 +378,29 @@ TEST(CostingFiles, DamagedBaseFilesAreRefused)
         EXPECT_EQ(SavedBase(held), before);
         EXPECT_NE(held.Find_TowarImj(QStringLiteral("ЛДСП 16")), nullptr);
     }
-    // A sound base with one byte more, or one less.
     QFile f(sound);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
     f.close();
-    for (const QByteArray &damaged : {bytes + '\0', bytes.left(bytes.size() - 1)}) {
+    // A sound base with one byte more, one less, cut after its first group's
+    // name, or after the whole first group of the two it announces.
+    const qsizetype second = bytes.indexOf(Ansi(QStringLiteral("Фурнитура"))) - 1 - 4;
+    ASSERT_GT(second, 0);
+    const std::vector<QByteArray> cuts = {bytes + '\0', bytes.left(bytes.size() - 1), bytes.left(4 + 4 + 256),
+                                          bytes.left(second)};
+    for (const QByteArray &damaged : cuts) {
+        SCOPED_TRACE(damaged.size());
         const QString file = dir.filePath(QStringLiteral("другая.bas"));
         QFile out(file);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
         out.write(damaged);
         out.close();
-        EXPECT_THROW(held.LoadFromFile(file, 61), EReadError);
+        try {
+            held.LoadFromFile(file, 61);
+            ADD_FAILURE() << "read as a base";
+        } catch (const EReadError &e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Ошибка в структуре файла"));
+        }
         EXPECT_EQ(SavedBase(held), before);
     }
 }

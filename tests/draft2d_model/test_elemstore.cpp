@@ -231,16 +231,17 @@ TEST_F(ElemStoreTest, LargeLayersEditedReadAndWrittenAgain)
     }
 }
 
-// Records that an unknown tag ends, then more: a record stream read from a
-// file reads what one in memory reads and is left where the memory one is
-// (after the unknown record's header).
+// Records that a panel record ends (no panel model is registered here to
+// read it), then more: a record stream read from a file reads what one in
+// memory reads and is left where the memory one is (after the panel
+// record's header).
 TEST_F(ElemStoreTest, RecordStreamsOutsideMemoryReadAsInMemory)
 {
     TBytes b;
     LineRec(b, 1, 0, 0x0000FF, 0, 0, 5, 0);
     Rec(b, 2, 39).U16(1).F64(0).I32(0x00FF00).U8(0).Pt(1, 2).F64(3);
     const int64_t unknownEnd = b.B.size() + 6;
-    Rec(b, 4, 0);
+    Rec(b, 20, 0);
     LineRec(b, 1, 0, 0, 0, 0, 7, 0);
     QTemporaryDir dir;
     const QString name = dir.filePath(QStringLiteral("records.bin"));

@@ -25,7 +25,10 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "draft2d/commands/DraftCommandHooks.h"
 
@@ -413,8 +416,7 @@ TEST_F(RWFilesTest, RecordRulesOfTheLoop)
     }
     {
         // Fragment: construction lines dropped; a hatch of count 0 is
-        // consumed without a hatch; a dimension without drawing dropped; an
-        // unknown tag ends the level.
+        // consumed without a hatch; a dimension without drawing dropped.
         TBytes b = FrgHeader(100, 0, 0, 1);
         LineRec(b, 0, 0, 0, 0, 0, 5, 0);
         Rec(b, 6, 0).U16(1).F64(3).I32(0).U8(0).I16(45);
@@ -422,8 +424,6 @@ TEST_F(RWFilesTest, RecordRulesOfTheLoop)
         b.Fixed(255, "").Fixed(255, "").Fixed(255, "");
         Rec(b, 0, 0);
         LineRec(b, 1, 0, 0, 0, 0, 5, 0);
-        Rec(b, 4, 0);
-        LineRec(b, 1, 0, 0, 0, 0, 7, 0);
         TOblBufer buf(TempLayerNumber);
         ASSERT_TRUE(ReadFragment(b.B, buf));
         ASSERT_EQ(buf.Count(), 1);
@@ -570,6 +570,157 @@ TEST_F(RWFilesTest, DamagedStreamsGiveTheStructureError)
     EXPECT_FALSE(ReadSheet(OneLineFragment(), doc));
     EXPECT_TRUE(DraftState().PendingError.isEmpty());
     EXPECT_EQ(doc.Count(), 2);
+}
+
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double Inf = std::numeric_limits<double>::infinity();
+
+TBytes &TextRec(TBytes &b, double Height, double X)
+{
+    Rec(b, 25, 83).I32(0).U8(0).U16(1).I16(0).U8(0).F64(0).F64(Height).F64(1).Pt(X, 0).Pt(0, 0).F64(0);
+    return b.I32(1).U8('A').U8(0).I32(0);
+}
+
+// A spline of N points whose point Bad (when below 50) is no number.
+TBytes &SplineRec(TBytes &b, uint16_t N, int Bad)
+{
+    Rec(b, 13, 1).U16(1).F64(0).I32(0).U8(0).U16(0).U16(N);
+    for (int axis = 0; axis < 2; ++axis)
+        for (int i = 0; i < 50; ++i)
+            b.F64(i == Bad ? NaN : i);
+    return LineRec(b, 1, 0, 0, 0, 0, 1, 1);
+}
+
+TBytes &RazmerRec(TBytes &b, double Value)
+{
+    Rec(b, 29, 1).U8(0).F64(0).U8(1).U8(0).U8(0).U8(0).U8(0).U8(0).I16(0).Fixed(4, "").F64(Value).F64(0).F64(0);
+    b.Fixed(255, "").Fixed(255, "").Fixed(255, "");
+    return LineRec(b, 1, 0, 0, 0, 0, 1, 1);
+}
+
+TBytes &LightRec(TBytes &b, double X)
+{
+    Rec(b, 31, 0).U8(1).Fixed(255, "L").F64(X).F64(2).F64(3);
+    for (int i = 0; i < 9; ++i)
+        b.F64(0);
+    for (int i = 0; i < 4; ++i)
+        b.I32(0);
+    for (int i = 0; i < 6; ++i)
+        b.F64(0);
+    return b;
+}
+
+} // namespace
+
+// What no writer puts is a damaged file, however it reads: an unknown kind,
+// a count other than its kind's, a negative one or one past the bytes, a
+// record of the sheet's structure inside a composite, a number that places
+// or sizes an element and is none. Each case is a sound line, the damage,
+// and another sound line.
+TEST_F(RWFilesTest, RecordsNoWriterPutsAreRefused)
+{
+    using TBody = std::function<void(TBytes &)>;
+    const std::vector<std::pair<const char *, TBody>> damaged = {
+        {"point kind", [](TBytes &b) { Rec(b, 4, 0); }},
+        {"kind 14", [](TBytes &b) { Rec(b, 14, 0); }},
+        {"unknown kind", [](TBytes &b) { Rec(b, 0xBEEF, 51).B += QByteArray(51, '\0'); }},
+        {"line of 50 bytes", [](TBytes &b) { Rec(b, 1, 50).B += QByteArray(51, '\0'); }},
+        {"circle of 0 bytes", [](TBytes &b) { Rec(b, 2, 0).B += QByteArray(39, '\0'); }},
+        {"layer of count 2", [](TBytes &b) { Rec(b, 110, 2).U16(1).U16(2).I32(0).Fixed(255, "L"); }},
+        {"filler of count 1", [](TBytes &b) { Rec(b, 0, 1); }},
+        {"block of count -1",
+         [](TBytes &b) {
+             Rec(b, 115, -1).Fixed(255, "B");
+             LineRec(b, 1, 0, 0, 0, 0, 3, 3);
+         }},
+        {"block past the bytes",
+         [](TBytes &b) {
+             Rec(b, 115, 1 << 20).Fixed(255, "B");
+             LineRec(b, 1, 0, 0, 0, 0, 3, 3);
+         }},
+        {"title-block cells of count -2", [](TBytes &b) { Rec(b, 18, -2).Fixed(255, "T"); }},
+        {"layer inside a block",
+         [](TBytes &b) {
+             Rec(b, 115, 2).Fixed(255, "B");
+             LineRec(b, 1, 0, 0, 0, 0, 3, 3);
+             LayerRec(b, 1, 2, 0, QStringLiteral("L"));
+         }},
+        {"view inside a hatch",
+         [](TBytes &b) {
+             Rec(b, 6, 1).U16(1).F64(3).I32(0).U8(0).I16(45);
+             ViewRec(b, 0, 2, 1, 0, 0, QStringLiteral("V"));
+         }},
+        {"line end", [](TBytes &b) { LineRec(b, 1, 0, 0, 0, 0, NaN, 3); }},
+        {"line width", [](TBytes &b) { LineRec(b, 1, Inf, 0, 0, 0, 3, 3); }},
+        {"circle radius", [](TBytes &b) { Rec(b, 2, 39).U16(1).F64(0).I32(0).U8(0).Pt(0, 0).F64(Inf); }},
+        {"arc centre",
+         [](TBytes &b) { Rec(b, 3, 68).U16(1).U16(0).U16(0).F64(0).I32(0).U8(0).U8(0).Pt(1, 0).Pt(0, 1).Pt(NaN, 0); }},
+        {"text height", [](TBytes &b) { TextRec(b, NaN, 0); }},
+        {"text point", [](TBytes &b) { TextRec(b, 5, -Inf); }},
+        {"hatch step",
+         [](TBytes &b) {
+             Rec(b, 6, 1).U16(1).F64(NaN).I32(0).U8(0).I16(45);
+             LineRec(b, 1, 0, 0, 0, 0, 3, 3);
+         }},
+        {"sign point",
+         [](TBytes &b) {
+             Rec(b, 7, 1).U16(3).Pt(NaN, 0);
+             LineRec(b, 1, 0, 0, 0, 0, 3, 3);
+         }},
+        {"spline point", [](TBytes &b) { SplineRec(b, 4, 3); }},
+        {"dimension value", [](TBytes &b) { RazmerRec(b, NaN); }},
+        {"text block step",
+         [](TBytes &b) {
+             Rec(b, 19, 1).Pt(0, 0).Pt(10, 0).F64(Inf);
+             TextRec(b, 5, 0);
+         }},
+        {"picture scale", [](TBytes &b) { Rec(b, 24, 0).Pt(0, 0).I32(0).F64(1).F64(NaN); }},
+        {"light position", [](TBytes &b) { LightRec(b, NaN); }},
+    };
+    for (const auto &[name, body] : damaged) {
+        SCOPED_TRACE(name);
+        TBytes b = FrgHeader(100, 0, 0, 1);
+        LineRec(b, 1, 0, 0, 0, 0, 1, 1);
+        body(b);
+        LineRec(b, 1, 0, 0, 0, 0, 2, 2);
+        TOblBufer buf(TempLayerNumber);
+        EXPECT_FALSE(ReadFragment(b.B, buf));
+        EXPECT_EQ(DraftState().PendingError, StructureError);
+        // A sheet, and the clipboard's record stream, alike.
+        TBytes sheet;
+        ViewRec(sheet, 0, 2, 1, 0, 0, QStringLiteral("A"));
+        ViewRec(sheet, 1, 2, 1, 0, 0, QStringLiteral("B"));
+        LayerRec(sheet, 1, 2, 0, QStringLiteral("L"));
+        body(sheet);
+        TOblOkn doc(QString(), 1);
+        EXPECT_FALSE(ReadSheetBody(sheet, doc));
+        EXPECT_EQ(DraftState().PendingError, StructureError);
+        TBytes stream;
+        body(stream);
+        TStringStream ms(stream.B);
+        TVtStreamWrapper r(&ms);
+        EXPECT_FALSE(TRWFiles::ReadOblFromStream(r, buf, 100));
+    }
+
+    // What the writers put reads: the same kinds with sound numbers, a
+    // spline's unused points whatever they hold, and any count in the
+    // Word-count records of the older generation.
+    TBytes sound = FrgHeader(100, 0, 0, 1);
+    TextRec(sound, 5, 0);
+    SplineRec(sound, 4, 7);
+    RazmerRec(sound, 12);
+    LightRec(sound, 1);
+    Rec(sound, 18, 0).Fixed(255, "T").B += QByteArray(181, '\0');
+    TOblBufer buf(TempLayerNumber);
+    EXPECT_TRUE(ReadFragment(sound.B, buf)) << DraftState().PendingError.toStdString();
+    EXPECT_EQ(buf.Count(), 4);
+    TBytes old = FrgHeader(70, 0, 0, 1);
+    Rec(old, 1, 0, 70).U16(1).U16(0).U16(0).F64(0).I32(0).U8(0).Pt(0, 0).Pt(4, 4);
+    Rec(old, 110, 3, 70).U16(1).U16(2).I32(0).Fixed(255, "L");
+    EXPECT_TRUE(ReadFragment(old.B, buf)) << DraftState().PendingError.toStdString();
+    EXPECT_EQ(buf.Count(), 1);
 }
 
 TEST_F(RWFilesTest, FilesGoThroughTheSafeSave)

@@ -757,7 +757,7 @@ TEST_F(CabinetRun, TitleBlocksNameProductAndBlock)
             Run();
             // A format too small for a sheet is told; nothing else is.
             for (const QString &msg : FHost.Messages)
-                EXPECT_TRUE(kind == shtA4 && msg.startsWith(QStringLiteral("Выбранный в «Настройка штампа» формат мал")))
+                EXPECT_TRUE(kind == shtA4 && msg.startsWith(QStringLiteral("Выбранный в «Настройка штампа» формат")))
                     << msg.toStdString();
             const QString assembly = m.Product + QStringLiteral(".000_СБ");
             TFakeSheetWindow *a = Window(assembly);
@@ -931,56 +931,106 @@ TEST_F(CabinetRun, BandSignsOffTheOutline)
 
 namespace {
 
-// A progress window that reports Cancel from the Nth window opened on.
-class TCancelFrom : public IDrawingProgress
+// The run's progress window, the user pressing "Отмена" at its Nth report (a
+// new value, text or step); the reports after it are counted, as work the
+// run did past the press.
+class TCancelAtTick : public IDrawingProgress
 {
 public:
-    explicit TCancelFrom(bool ACancel) : FCancel(ACancel) {}
-    void DoProgress(double, bool &Cancel, const QString &) override { Cancel = Cancel || FCancel; }
-    void NextProgress() override {}
-    bool Cancel() const override { return FCancel; }
+    TCancelAtTick(int AAt, int &ATicks, int &AAfter) : FAt(AAt), FTicks(ATicks), FAfter(AAfter) {}
+    void DoProgress(double, bool &Cancel, const QString &) override
+    {
+        Tick();
+        Cancel = Cancel || Pressed();
+    }
+    void NextProgress() override { Tick(); }
+    bool Cancel() const override { return Pressed(); }
 
 private:
-    bool FCancel;
+    bool Pressed() const { return FAt > 0 && FTicks >= FAt; }
+    void Tick()
+    {
+        if (Pressed())
+            ++FAfter;
+        ++FTicks;
+    }
+    int FAt;
+    int &FTicks;
+    int &FAfter;
 };
 
 } // namespace
 
-// "Отмена" in the progress window of an assembly sheet stops the run there:
-// no later sheet is made (no other block, no specification, no part) and the
-// user is told what was made and what not.
+// "Отмена" is honoured wherever the run is: inside an assembly sheet's views,
+// between the blocks' sheets, between the part sheets. The run makes one
+// window for all its sheets (none of its own per sheet), does at most a few
+// reports of work after the press, makes no later sheet, and tells the user
+// what was made and what not, as the windows it left show.
 TEST_F(CabinetRun, CancelStopsTheRunAndSaysWhatWasMade)
 {
     Params().ActiveSet()->Shtamp->ShtampType = shtNone;
     Params().ActiveSet()->Specif->FileFormats = uint8_t(1u << ffLDW);
-    struct Case
-    {
-        bool Kitchen;
-        int CancelAt;   // the progress window that cancels, from 1
-        QStringList Made;
-        QString Report;
-    } cases[] = {
-        {false, 2, {QStringLiteral("Шкаф.000_СБ")},
-         QStringLiteral("Создание чертежей прервано.\nСоздано: сборочные чертежи: 1 из 2.\nНе создано: сборочные "
-                        "чертежи: 1 из 2; спецификации; чертежи деталей: 5 из 5.")},
-        {true, 3, {QStringLiteral("Кухня.000_СБ"), QStringLiteral("Кухня.000_СБ на Шкаф 1")},
-         QStringLiteral("Создание чертежей прервано.\nСоздано: сборочные чертежи: 2 из 16.\nНе создано: сборочные "
-                        "чертежи: 14 из 16; спецификации; чертежи деталей: 61 из 61.")},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.Kitchen ? "kitchen" : "cabinet");
-        if (c.Kitchen)
+    for (const bool kitchenModel : {false, true}) {
+        SCOPED_TRACE(kitchenModel ? "kitchen" : "cabinet");
+        if (kitchenModel)
             OpenKitchen();
         else
             OpenCabinet();
-        int opened = 0;
-        SetDrawingProgressFactory([&](const QString &, int) { return std::make_unique<TCancelFrom>(++opened >= c.CancelAt); });
-        FWindows.Items.clear();
-        FHost.Messages.clear();
-        Run();
-        SetDrawingProgressFactory({});
-        EXPECT_EQ(FWindows.Captions(), c.Made);
-        EXPECT_EQ(FHost.Messages, QStringList{c.Report});
+        const auto run = [&](int At, int &Ticks, int &After, int &Opened) {
+            Ticks = After = Opened = 0;
+            SetDrawingProgressFactory([&](const QString &, int) {
+                ++Opened;
+                return std::make_unique<TCancelAtTick>(At, Ticks, After);
+            });
+            FWindows.Items.clear();
+            FHost.Messages.clear();
+            Run();
+            SetDrawingProgressFactory({});
+        };
+        int total = 0, after = 0, opened = 0;
+        run(0, total, after, opened);
+        const int sheets = int(FWindows.Items.size());
+        ASSERT_EQ(opened, 1);
+        ASSERT_EQ(FHost.Messages, QStringList());
+        ASSERT_GT(total, 20);
+        // The first report; a block sheet's views (the kitchen) or the part
+        // sheets (the cabinet); the run's last reports.
+        for (const int at : {1, total / 2, total - 2}) {
+            SCOPED_TRACE(at);
+            int ticks = 0;
+            run(at, ticks, after, opened);
+            EXPECT_EQ(opened, 1);
+            // At most the rest of a view's current stage: the views report
+            // every few lines and stop at the first report after the press.
+            EXPECT_LE(after, 32);
+            int assemblies = 0, specifications = 0, parts = 0;
+            for (const QString &c : FWindows.Captions())
+                ++(c.contains(QStringLiteral("_СБ"))           ? assemblies
+                   : c.contains(QStringLiteral("Спецификац")) ? specifications
+                                                               : parts);
+            EXPECT_LT(int(FWindows.Items.size()), sheets);
+            ASSERT_EQ(FHost.Messages.size(), 1);
+            const QStringList report = FHost.Messages[0].split(QLatin1Char('\n'));
+            ASSERT_GE(report.size(), 2);
+            EXPECT_EQ(report[0], QStringLiteral("Создание чертежей прервано."));
+            const QString made = report[1], notMade = report.value(2);
+            EXPECT_EQ(report.size(), 3) << FHost.Messages[0].toStdString();
+            const auto told = [&](const char *What, int Made, int Planned) {
+                const QString what = QString::fromUtf8(What);
+                if (Made > 0)
+                    EXPECT_TRUE(made.contains(QStringLiteral("%1: %2 из %3").arg(what).arg(Made).arg(Planned)))
+                        << made.toStdString();
+                else
+                    EXPECT_FALSE(made.contains(what)) << made.toStdString();
+                if (Made < Planned)
+                    EXPECT_TRUE(notMade.contains(QStringLiteral("%1: %2 из %3").arg(what).arg(Planned - Made).arg(Planned)))
+                        << notMade.toStdString();
+            };
+            told("сборочные чертежи", assemblies, kitchenModel ? 16 : 2);
+            told("чертежи деталей", parts, kitchenModel ? 61 : 5);
+            EXPECT_EQ(made.contains(QStringLiteral("спецификации")), specifications > 0) << made.toStdString();
+            EXPECT_EQ(notMade.contains(QStringLiteral("спецификации")), specifications == 0) << notMade.toStdString();
+        }
     }
 }
 

@@ -8,8 +8,10 @@
 #include "FakeSheetWindows.h"
 #include "KitchenFixture.h"
 #include "PanelDrawersTestSupport.h"
+#include "TableCells.h"
 
 #include "draft2d/model/DraftHooks.h"
+#include "draft2d/model/Lstamp.h"
 #include "draft2d/model/Typebuf.h"
 #include "draft2d/model/TypebufOkn.h"
 #include "draft2d/model/typeText.h"
@@ -20,6 +22,8 @@
 #include "drawings/DrawingsMaker.h"
 #include "drawings/DrawingsParams.h"
 #include "furniture/FurnArticles.h"
+
+#include <QMap>
 
 #include <algorithm>
 #include <cmath>
@@ -139,9 +143,10 @@ protected:
 // Every sheet of the cabinet and of the kitchen on A3 portrait: a scale of
 // the standard series and the drawing inside the frame's free area. The
 // cabinet's sheets fit at a readable scale and nothing is said; the
-// kitchen's assembly needs a larger format, which the run names once (its
-// sheets all made), and on that format every sheet fits readably.
-TEST_F(FormatFit, StandardScalesAndTooSmallFormatToldOnce)
+// kitchen's assembly does not, so the run makes it on a larger format and
+// says so once, naming the format and the scale; run again on that format,
+// the sheet comes out at that scale and nothing is said.
+TEST_F(FormatFit, StandardScalesAndLargerFormatToldOnce)
 {
     struct Case
     {
@@ -156,18 +161,20 @@ TEST_F(FormatFit, StandardScalesAndTooSmallFormatToldOnce)
         Run();
         const size_t sheets = FWindows.Items.size();
         ASSERT_GE(sheets, 7u);
-        const TBoundRect2P area = TShtampDrawer::FormatArea(3, 1, false, 1);
         double asmScale = 0;
+        QString asmFormat;
         for (auto &w : FWindows.Items) {
             SCOPED_TRACE(w->Caption.toStdString());
             const double scale = w->Sheet().Items(1)->MstbW;
-            // A sheet too large for the format at any scale of the series
-            // is shrunk into it (and named to the user).
-            if (!w->Caption.endsWith(QStringLiteral("СБ")) || !c.Told)
-                EXPECT_TRUE(InSeries(scale)) << ScaleText(scale);
-            EXPECT_TRUE(Inside(Content(w->Sheet()), area));
-            if (w->Caption.endsWith(QStringLiteral("СБ")))
+            EXPECT_TRUE(InSeries(scale)) << ScaleText(scale);
+            const TListStamp &f = *w->Sheet().ListStampOkn;
+            EXPECT_TRUE(Inside(Content(w->Sheet()), TShtampDrawer::FormatArea(f.Nomf, f.Kratf, f.Orienf == 0, 1)));
+            if (w->Caption.endsWith(QStringLiteral("СБ"))) {
                 asmScale = scale;
+                asmFormat = TShtampDrawer::FormatName({f.Nomf, f.Kratf, f.Orienf == 0});
+            } else
+                EXPECT_EQ(TShtampDrawer::FormatName({f.Nomf, f.Kratf, f.Orienf == 0}),
+                          TShtampDrawer::FormatName({3, 1, false}));
         }
         if (!c.Told) {
             EXPECT_TRUE(FHost.Messages.isEmpty()) << FHost.Messages.join('\n').toStdString();
@@ -175,33 +182,38 @@ TEST_F(FormatFit, StandardScalesAndTooSmallFormatToldOnce)
         }
         ASSERT_EQ(FHost.Messages.size(), 1);
         const QString text = FHost.Messages[0];
-        // Only the kitchen's own assembly is too small for A3.
+        // Only the kitchen's own assembly is too large for A3.
         EXPECT_EQ(text.count(QStringLiteral("«")), 2) << text.toStdString();   // with «Настройка штампа»
-        EXPECT_TRUE(text.contains(QStringLiteral("СБ»"))) << text.toStdString();
-        EXPECT_LT(asmScale, TCustomDrawing::ReadableScale);
-        // The format named, in its orientation, holds every sheet readably.
+        EXPECT_TRUE(text.contains(QStringLiteral("СБ»: формат ") + asmFormat + QStringLiteral(", масштаб 1:") +
+                                  QString::number(1 / asmScale, 'g', 6)))
+            << text.toStdString();
+        EXPECT_GE(asmScale, TCustomDrawing::ReadableScale * (1 - 1e-9));
+        // On the format named the assembly comes out as the run made it.
         const int at = text.indexOf(QStringLiteral("формат А"));
         ASSERT_GE(at, 0) << text.toStdString();
         const int format = text.mid(at + 8, 1).toInt();
-        const bool horiz = text.mid(at).contains(QStringLiteral("альбомный"));
-        Format(shtA4, format, 1, horiz);
+        const int kratn = text.mid(at + 9, 1) == QStringLiteral("×") ? text.mid(at + 10, 1).toInt() : 1;
+        const bool horiz = text.mid(at).section(',', 0, 0).contains(QStringLiteral("альбомный"));
+        Format(shtA4, format, kratn, horiz);
         Run();
         EXPECT_TRUE(FHost.Messages.isEmpty()) << FHost.Messages.join('\n').toStdString();
         ASSERT_EQ(FWindows.Items.size(), sheets);
         for (auto &w : FWindows.Items) {
             SCOPED_TRACE(w->Caption.toStdString());
             EXPECT_GE(w->Sheet().Items(1)->MstbW, TCustomDrawing::ReadableScale * (1 - 1e-9));
-            EXPECT_TRUE(Inside(Content(w->Sheet()), TShtampDrawer::FormatArea(format, 1, horiz, 1)));
+            EXPECT_TRUE(Inside(Content(w->Sheet()), TShtampDrawer::FormatArea(format, kratn, horiz, 1)));
+            if (w->Caption.endsWith(QStringLiteral("СБ")))
+                EXPECT_EQ(w->Sheet().Items(1)->MstbW, asmScale);
         }
     }
 }
 
 // The cabinet on A4 portrait with every column of the parts' table shown
-// (330 mm against the area's 175 mm): the block's sheet is made with that
-// table reduced to the area's width, and the run says so, naming the sheet
-// and a format that holds the table at its paper size; on that format the
-// sheet is not named again.
-TEST_F(FormatFit, ReducedTableToldWithAFormatThatHoldsIt)
+// (330 mm against the area's 175 mm): the block's sheet is made on a
+// format that holds the table at its paper size, and the run says so,
+// naming the sheet and that format; on that format the sheet is not named
+// again.
+TEST_F(FormatFit, WideTableGoesOntoAFormatThatHoldsIt)
 {
     Open(false);
     TOutInfoFormatAssemblyOnBlock &columns = Params().ActiveSet()->AssemblyOnBlocks->SpecifFormatPanels;
@@ -218,12 +230,11 @@ TEST_F(FormatFit, ReducedTableToldWithAFormatThatHoldsIt)
     };
     const QString line = blockLine();
     ASSERT_FALSE(line.isEmpty()) << FHost.Messages.join('\n').toStdString();
-    EXPECT_TRUE(line.contains(QStringLiteral("его таблицы уменьшены до 53 %"))) << line.toStdString();
-    EXPECT_TRUE(line.contains(QStringLiteral("с таблицами в натуральную величину"))) << line.toStdString();
+    EXPECT_FALSE(line.contains(QStringLiteral("уменьшен"))) << line.toStdString();
     const int at = line.indexOf(QStringLiteral("формат А"));
     ASSERT_GE(at, 0) << line.toStdString();
     const int format = line.mid(at + 8, 1).toInt();
-    const bool horiz = line.mid(at).contains(QStringLiteral("альбомный"));
+    const bool horiz = line.mid(at).section(',', 0, 0).contains(QStringLiteral("альбомный"));
     EXPECT_LT(format, 4);
     Format(shtA4, format, 1, horiz);
     Run();
@@ -288,7 +299,9 @@ protected:
 // first, ninth and last cabinet fitted into A3: whatever scale the settings
 // ask for, the sheet takes the largest standard scale at which it fits. A
 // block's sheet is scaled by its own views: a cabinet of the kitchen comes
-// out as large as the lone cabinet of its width would.
+// out as large as the lone cabinet of its width would. The kitchen's
+// assembly, which A3 portrait holds at no readable scale, goes onto the
+// smallest larger format that does.
 TEST_F(FormatFitSheets, LargestStandardScaleThatFits)
 {
     struct Case
@@ -296,16 +309,16 @@ TEST_F(FormatFitSheets, LargestStandardScaleThatFits)
         const char *Name;
         bool Kitchen;
         int Block;   // -1: the model's sheet
-        double MinScale;   // 0: no scale of the series holds it
+        double MinScale;
+        bool Moved;
     } cases[] = {
-        {"cabinet", false, -1, 1.0 / 10},
-        {"cabinet's block", false, 0, 1.0 / 50},
-        {"kitchen", true, -1, 0},   // shrunk: see StandardScalesAndTooSmallFormatToldOnce
-        {"kitchen's first cabinet", true, 0, 1.0 / 50},
-        {"kitchen's ninth cabinet", true, 8, 1.0 / 50},
-        {"kitchen's last cabinet", true, 14, 1.0 / 50},
+        {"cabinet", false, -1, 1.0 / 10, false},
+        {"cabinet's block", false, 0, 1.0 / 50, false},
+        {"kitchen", true, -1, 1.0 / 50, true},
+        {"kitchen's first cabinet", true, 0, 1.0 / 50, false},
+        {"kitchen's ninth cabinet", true, 8, 1.0 / 50, false},
+        {"kitchen's last cabinet", true, 14, 1.0 / 50, false},
     };
-    const TBoundRect2P area = TShtampDrawer::FormatArea(3, 1, false, 1);
     const std::vector<double> &series = TCustomDrawing::StandardScales();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -316,22 +329,21 @@ TEST_F(FormatFitSheets, LargestStandardScaleThatFits)
             cabinets.push_back(cabinet::MakeCabinet(FDesigner, FArticle.get()));
         TObject3D *block = c.Block < 0 ? nullptr : cabinets[size_t(c.Block)].Block;
         double first = 0;
+        TBoundRect2P area;
         for (double asked : {1.0, 0.1, 1.0 / 300}) {
             SCOPED_TRACE(asked);
             const std::unique_ptr<TCustomDrawing> sheet = Sheet(block, shtA4, asked);
             const double scale = sheet->OblOkn().Items(1)->MstbW;
-            if (c.MinScale > 0) {
-                EXPECT_TRUE(InSeries(scale)) << ScaleText(scale);
-                EXPECT_GE(scale, c.MinScale) << ScaleText(scale);
-            }
+            EXPECT_TRUE(InSeries(scale)) << ScaleText(scale);
+            EXPECT_GE(scale, c.MinScale * (1 - 1e-9)) << ScaleText(scale);
+            EXPECT_EQ(sheet->FormatShortage().Moved, c.Moved);
+            const TShtampDrawer::TSheetFormat f = sheet->ShtampDrawer().FrameFormat();
+            area = TShtampDrawer::FormatArea(f.Format, f.Kratn, f.Horiz, 1);
             EXPECT_TRUE(Inside(Content(sheet->OblOkn()), area));
             if (first == 0)
                 first = scale;
-            if (c.MinScale > 0)
-                EXPECT_EQ(scale, first);
+            EXPECT_EQ(scale, first);
         }
-        if (c.MinScale == 0)
-            continue;
         // The next larger scale of the series does not fit.
         const auto it = std::find_if(series.begin(), series.end(), [&](double s) { return std::abs(s / first - 1) < 1e-9; });
         ASSERT_NE(it, series.end());
@@ -339,8 +351,10 @@ TEST_F(FormatFitSheets, LargestStandardScaleThatFits)
             continue;
         const std::unique_ptr<TCustomDrawing> larger = Sheet(block, shtNone, *(it - 1));
         const TBoundRect2P g = Content(larger->OblOkn());
-        EXPECT_TRUE(g.Width() > area.Width() || g.Height() > area.Height())
-            << ScaleText(*(it - 1)) << " " << g.Width() << " x " << g.Height();
+        // The stacked arrangement may be narrower than the usual one.
+        if (!c.Moved)
+            EXPECT_TRUE(g.Width() > area.Width() || g.Height() > area.Height())
+                << ScaleText(*(it - 1)) << " " << g.Width() << " x " << g.Height();
     }
 }
 
@@ -393,10 +407,10 @@ bool Apart(const TBoundRect2P &A, const TBoundRect2P &B)
 // and larger formats: the views at a scale of the series inside the frame's
 // area and clear of the tables, which stand in the area at their paper size;
 // every text, the tables' and the views' (numbers, dimensions), has the
-// height it has on the sheet drawn at that scale without a format. Only a
-// table wider than the area itself (every column of the parts' table, 330 mm,
-// against A4 portrait's 175 mm) is reduced, to the area's width, and the
-// sheet reports it.
+// height it has on the sheet drawn at that scale without a format. A table
+// wider than the area itself (every column of the parts' table, 330 mm,
+// against A4 portrait's 175 mm) takes the sheet onto a larger format, at its
+// paper size still, and the sheet reports it.
 TEST_F(FormatFitSheets, TablesKeepTheirPaperSizeBesideTheViews)
 {
     struct Case
@@ -407,7 +421,7 @@ TEST_F(FormatFitSheets, TablesKeepTheirPaperSizeBesideTheViews)
         int Format;
         bool Horiz;
         bool AllColumns;   // every column of the parts' table shown
-        bool Reduced;
+        bool Moved;
     } cases[] = {
         {"cabinet's block on A4", false, 0, 4, false, false, false},
         {"cabinet's block on A4, every column", false, 0, 4, false, true, true},
@@ -435,13 +449,18 @@ TEST_F(FormatFitSheets, TablesKeepTheirPaperSizeBesideTheViews)
         TObject3D *cabinet = cabinets[size_t(c.Block)].Block;
         const std::unique_ptr<TCustomDrawing> sheet = Sheet(cabinet, shtA4, 1, c.Format, c.Horiz);
         auto &block = dynamic_cast<TDrawingAssemblyOnBlock &>(*sheet);
-        const TBoundRect2P area = TShtampDrawer::FormatArea(c.Format, 1, c.Horiz, 1);
+        const TShtampDrawer::TSheetFormat format = sheet->ShtampDrawer().FrameFormat();
+        const TBoundRect2P area = TShtampDrawer::FormatArea(format.Format, format.Kratn, format.Horiz, 1);
         const double scale = sheet->OblOkn().Items(1)->MstbW;
         EXPECT_TRUE(InSeries(scale)) << ScaleText(scale);
+        EXPECT_GE(scale, TCustomDrawing::ReadableScale * (1 - 1e-9)) << ScaleText(scale);
         const TCustomDrawing::TFormatShortage &told = sheet->FormatShortage();
-        EXPECT_EQ(told.TablesReduced < 1, c.Reduced) << told.TablesReduced;
-        EXPECT_EQ(told.Short, c.Reduced || scale < TCustomDrawing::ReadableScale * (1 - 1e-9));
+        EXPECT_EQ(told.TablesReduced, 1);
+        EXPECT_EQ(told.Moved, c.Moved);
+        EXPECT_EQ(told.Short, c.Moved);
         EXPECT_FALSE(told.ViewsShrunk);
+        if (!c.Moved)
+            EXPECT_EQ(TShtampDrawer::FormatName(format), TShtampDrawer::FormatName({c.Format, 1, c.Horiz}));
 
         // The tables stand last on the sheet's layer as their own layers
         // hold them.
@@ -458,14 +477,7 @@ TEST_F(FormatFitSheets, TablesKeepTheirPaperSizeBesideTheViews)
             end -= count;
             tables.push_back(PaperBox(t->OblBufer(), 0, count, scale));
             EXPECT_TRUE(Inside(tables.back(), area));
-            const size_t from = heights.size();
             TextHeights(t->OblBufer(), 0, count, heights);
-            // A reduced table fills the area's width, its texts reduced with it.
-            if (c.Reduced) {
-                EXPECT_NEAR(tables.back().Width(), area.Width(), 1e-6);
-                for (size_t i = from; i < heights.size(); ++i)
-                    heights[i] /= told.TablesReduced;
-            }
         }
         ASSERT_GE(tables.size(), 1u);
         const TBoundRect2P views = PaperBox(layer, 0, end, scale);
@@ -483,5 +495,105 @@ TEST_F(FormatFitSheets, TablesKeepTheirPaperSizeBesideTheViews)
         std::vector<double> plainHeights;
         TextHeights(plainLayer, 0, plainLayer.Count(), plainHeights);
         EXPECT_EQ(sorted(heights), sorted(plainHeights));
+    }
+}
+
+namespace {
+
+// The GOST format a sheet's drawn frame has.
+TShtampDrawer::TSheetFormat FrameFormat(const TOblOkn &Sheet)
+{
+    const TListStamp &s = *Sheet.ListStampOkn;
+    return {s.Nomf, s.Kratf, s.Orienf == 0};
+}
+
+// The smallest character height of the texts of a sheet's drawing views
+// (those inside composites too), paper millimetres; 0: none.
+double SmallestText(const TOblOkn &Sheet)
+{
+    double r = 0;
+    for (int v = 1; v < Sheet.Count(); ++v)
+        for (int l = 1; l < Sheet.Items(v)->Count(); ++l) {
+            const TOblBufer &layer = *Sheet.Items(v)->Items(l);
+            std::vector<double> heights;
+            TextHeights(layer, 0, layer.Count(), heights);
+            for (double h : heights)
+                r = r == 0 ? h : std::min(r, h);
+        }
+    return r;
+}
+
+} // namespace
+
+// The cabinet and the kitchen fitted into A4 portrait, A3 landscape and
+// A0×2 landscape, and made with the furniture title block: every view of
+// every sheet at a scale of the standard series, no text smaller than the
+// run's text height, no text of a table outside its cell. A fitted sheet
+// lies inside the free area of its own
+// frame, which is the chosen format unless the run's message names the
+// sheet with a larger one; the named format and scale are the sheet's, at
+// a readable scale.
+TEST_F(FormatFit, EverySheetAtAStandardScaleOnAFormatThatHoldsIt)
+{
+    struct Case
+    {
+        const char *Name;
+        TShtampType Kind;
+        int Format, Kratn;
+        bool Horiz;
+    } cases[] = {
+        {"A4 portrait", shtA4, 4, 1, false},
+        {"A3 landscape", shtA4, 3, 1, true},
+        {"A0x2 landscape", shtA4, 0, 2, true},
+        {"furniture title block", shtMebShtamp, 4, 1, false},
+    };
+    for (bool kitchen : {false, true}) {
+        Open(kitchen);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(kitchen ? "kitchen, " : "cabinet, ") + c.Name);
+            Format(c.Kind, c.Format, c.Kratn, c.Horiz);
+            Run();
+            ASSERT_GE(FWindows.Items.size(), 7u);
+            // "«name»: формат А3 альбомный, масштаб 1:20" per moved sheet.
+            QMap<QString, QPair<QString, QString>> moved;
+            for (const QString &m : FHost.Messages) {
+                EXPECT_FALSE(m.contains(QStringLiteral("уменьшен"))) << m.toStdString();
+                for (const QString &line : m.split('\n')) {
+                    const int at = line.indexOf(QStringLiteral("»: формат "));
+                    if (line.startsWith(QStringLiteral("«")) && at > 0) {
+                        const QStringList rest = line.mid(at + 10).split(QStringLiteral(", масштаб "));
+                        ASSERT_EQ(rest.size(), 2) << line.toStdString();
+                        moved[line.mid(1, at - 1)] = {rest[0], rest[1]};
+                    }
+                }
+            }
+            EXPECT_TRUE(c.Kind == shtA4 || moved.isEmpty());
+            for (auto &w : FWindows.Items) {
+                SCOPED_TRACE(w->Caption.toStdString());
+                const TOblOkn &sheet = w->Sheet();
+                for (int v = 1; v < sheet.Count(); ++v)
+                    EXPECT_TRUE(InSeries(sheet.Items(v)->MstbW)) << v << " " << ScaleText(sheet.Items(v)->MstbW);
+                EXPECT_EQ(tablecells::TextsOutsideCells(sheet).join("; ").toStdString(), "");
+                const double smallest = SmallestText(sheet);
+                if (smallest > 0)
+                    EXPECT_GE(smallest, 2.5 - 1e-6);
+                if (c.Kind != shtA4)
+                    continue;
+                const TShtampDrawer::TSheetFormat f = FrameFormat(sheet);
+                EXPECT_TRUE(Inside(Content(sheet), TShtampDrawer::FormatArea(f.Format, f.Kratn, f.Horiz, 1)))
+                    << TShtampDrawer::FormatName(f).toStdString();
+                const auto it = moved.find(w->Caption);
+                if (it == moved.end()) {
+                    EXPECT_EQ(TShtampDrawer::FormatName(f), TShtampDrawer::FormatName({c.Format, c.Kratn, c.Horiz}));
+                    continue;
+                }
+                EXPECT_EQ(TShtampDrawer::FormatName(f), it->first);
+                const double scale = sheet.Items(1)->MstbW;
+                EXPECT_EQ(it->second.toStdString(), "1:" + QString::number(1 / scale, 'g', 6).toStdString());
+                EXPECT_GE(scale, TCustomDrawing::ReadableScale * (1 - 1e-9));
+                moved.erase(it);
+            }
+            EXPECT_TRUE(moved.isEmpty()) << moved.firstKey().toStdString();
+        }
     }
 }

@@ -3,6 +3,7 @@
 // of a panel drawn without a sheet.
 #include "FakeSheetWindows.h"
 #include "PanelDrawersTestSupport.h"
+#include "TableCells.h"
 
 #include "core/LibManager.h"
 #include "core/Localization.h"
@@ -628,6 +629,11 @@ TEST_F(PanelSheetTest, GoldenTwoPagesReadBack)
                                                         {sheet.ChildOblOkn(), "panel_sheet_2.ldw"}};
     for (const auto &[doc, name] : pages) {
         SCOPED_TRACE(name);
+        // The hole tables' numbers stand apart, each in its cell.
+        int checked = 0;
+        EXPECT_EQ(tablecells::TextsOutsideCells(*doc, &checked).join("; ").toStdString(), "");
+        if (doc == sheet.ChildOblOkn())
+            EXPECT_GT(checked, 0);
         const QByteArray written = bytes(*doc);
         TMemoryStream in;
         in.WriteBuffer(written.constData(), written.size());

@@ -118,14 +118,17 @@ TEST_F(SheetBaseTest, OperationsColumnsAreAutomaticWithoutFormatFitting)
     }
 }
 
-TEST(SheetBase, ScaleNotAboveZeroBuildsAtOne)
+// A sheet is built at the largest scale of the standard series not above
+// the one asked for; a scale not above zero or no number builds at 1:1.
+TEST(SheetBase, ScaleOfTheStandardSeries)
 {
     struct Case
     {
         double In, Out;
     };
-    for (const Case c : {Case{0.2, 0.2}, {0.12345, 0.123}, {2.5, 2.5}, {0, 1}, {-0.5, 1}, {NAN, 1}, {INFINITY, 1},
-                         {0.0004, 0.001}})
+    for (const Case c : {Case{0.2, 0.2}, {0.12345, 0.1}, {300.0 / 800, 0.25}, {1.0 / 75, 1.0 / 75}, {0.25 - 1e-12, 0.25},
+                         {1, 1}, {2.5, 2.5}, {3, 2.5}, {1.5, 1}, {1000, 100}, {0, 1}, {-0.5, 1}, {NAN, 1},
+                         {INFINITY, 1}, {0.0004, 0.001}})
         EXPECT_DOUBLE_EQ(TCustomDrawing::SheetScale(c.In), c.Out) << c.In;
 }
 

@@ -222,9 +222,10 @@ TEST_F(SpecifExports, TwoTablesInOneTextFileWithTheSeparator)
     const QString txt = File("spec.txt");
     TTableSpecifExport::SaveToTXT(*t, nullptr, QStringLiteral("-----"), false, txt);
     TTableSpecifExport::SaveToTXT(*u, nullptr, QStringLiteral("-----"), true, txt);
-    const QStringList one{"Заказ\t123", "Изделие\tШкаф", "ЛДСП белый", "Поз.\tНаименование\tКол-во",
+    // The caption whole, as the sheet shows it.
+    const QStringList one{"Заказ\t123", "Изделие\tШкаф", "Спецификация на ЛДСП белый", "Поз.\tНаименование\tКол-во",
                           "1\tПолка\tL1L1", "2\tДно\t4", "", "1 - Кромка(2мм)", "", "-----", ""};
-    const QStringList two{"Заказ\t123", "Изделие\tШкаф", "МДФ", "Поз.\tНаименование\tКол-во",
+    const QStringList two{"Заказ\t123", "Изделие\tШкаф", "Спецификация на МДФ", "Поз.\tНаименование\tКол-во",
                           "1\tПолка\tL1L1", "2\tДно\t4", "", "", "-----", ""};
     EXPECT_EQ(SxeLines(txt), one + two);
 
@@ -255,7 +256,7 @@ TEST_F(SpecifExports, TwoTablesInOneTextFileWithTheSeparator)
         TTextEncoding read;
         const QStringList lines = DecodeText(bytes, read).split(QStringLiteral("\r\n"));
         EXPECT_EQ(read, c.Encoding);
-        EXPECT_EQ(lines.mid(0, 4), (QStringList{"Начало", "Заказ\t123", "Изделие\tШкаф", "МДФ"}));
+        EXPECT_EQ(lines.mid(0, 4), (QStringList{"Начало", "Заказ\t123", "Изделие\tШкаф", "Спецификация на МДФ"}));
     }
 
     // The name part of the file loses the characters no file name may hold.
@@ -375,8 +376,9 @@ TEST_F(SpecifExports, WorkbookSheetsCellsMergesAndBorders)
     xls.Save(*small);
     const auto book = SxeWorkbook(xls.FileName);
     ASSERT_EQ(book.size(), 2u);
-    EXPECT_EQ(book[0].Name, QStringLiteral("(1)Панели"));
-    EXPECT_EQ(book[1].Name, QStringLiteral("(2)Очень длинное имя листа, дли"));
+    // Each sheet named as its table, without a number of its own.
+    EXPECT_EQ(book[0].Name, QStringLiteral("Панели"));
+    EXPECT_EQ(book[1].Name, QStringLiteral("Очень длинное имя листа, длинне"));
     EXPECT_EQ(book[1].Name.size(), 31);
 
     const TSxeSheet &s = book[0];
@@ -402,6 +404,15 @@ TEST_F(SpecifExports, WorkbookSheetsCellsMergesAndBorders)
     EXPECT_EQ(s.Merges, merges);
     // A two-column table still merges its caption over four columns.
     EXPECT_EQ(book[1].Merges, std::vector<std::string>{"A1:D1"});
+
+    // A name met again is told apart by the sheet's number, within 31 characters.
+    xls.Save(*t);
+    xls.Save(*small);
+    const auto more = SxeWorkbook(xls.FileName);
+    ASSERT_EQ(more.size(), 4u);
+    EXPECT_EQ(more[2].Name, QStringLiteral("Панели (3)"));
+    EXPECT_EQ(more[3].Name, QStringLiteral("Очень длинное имя листа, дл (4)"));
+    EXPECT_EQ(more[3].Name.size(), 31);
 }
 
 TEST_F(SpecifExports, WorkbookOnOneSheetAndAfterAFailure)
@@ -468,6 +479,6 @@ TEST_F(SpecifExports, TextAndDbaseFilesIntoTheDrawingsLibrary)
         QByteArray bytes(qsizetype(s->Size()), '\0');
         s->ReadBuffer(bytes.data(), bytes.size());
         QStringList lines = QString::fromUtf8(bytes).split(QStringLiteral("\r\n"));
-        EXPECT_EQ(lines.mid(0, 3), (QStringList{"Заказ\t123", "Изделие\tШкаф", "ЛДСП белый"}));
+        EXPECT_EQ(lines.mid(0, 3), (QStringList{"Заказ\t123", "Изделие\tШкаф", "Спецификация на ЛДСП белый"}));
     }
 }

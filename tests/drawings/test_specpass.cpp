@@ -13,6 +13,7 @@
 #include "core/VorParamsPaths.h"
 #include "drawings/DrawingsKernel.h"
 #include "drawings/DrawingsMaker.h"
+#include "furniture/FurnArticles.h"
 #include "drawings/DrawingsSpecifications.h"
 #include "drawings/DrawingsSpecificClasses.h"
 #include "furniture/Fasteners.h"
@@ -374,12 +375,24 @@ TEST_F(SpecifPassTest, GostPassSplitsAndRestores)
     TFakeSheetWindows windows;
     SetDrawingWindows(&windows);
     QStringList edited;
-    SetSpecificationEditor([&](const QString &FileName, const std::function<IDrawingWindow *(int)> &NewWindow) {
+    QStringList stampName;
+    QString stampCode;
+    SetSpecificationEditor([&](const QString &FileName, const std::function<IDrawingWindow *(int)> &NewWindow,
+                               const QStringList &Name, const QString &Designation) {
         edited << QFileInfo(FileName).fileName();
+        stampName = Name;
+        stampCode = Designation;
         return NewWindow(1) && NewWindow(2);
     });
     m.MakeSpecifications();
     EXPECT_EQ(edited, QStringList{QStringLiteral("Спецификации.spc")});
+    // The title block's editor opens with the product and its code.
+    if (m.FurnInfo()) {
+        const QString code = m.FurnInfo()->Code().trimmed();
+        EXPECT_EQ(stampName.value(0), code.isEmpty() ? m.FurnInfo()->Name() : m.FurnInfo()->Name() + ' ' + code);
+        EXPECT_EQ(stampName.value(1), QStringLiteral("Спецификация"));
+        EXPECT_FALSE(stampCode.isEmpty());
+    }
     ASSERT_EQ(windows.Items.size(), 2u);
     EXPECT_EQ(windows.Items[0]->Caption, QStringLiteral("Спецификации Лист_1"));
     EXPECT_EQ(windows.Items[1]->Caption, QStringLiteral("Спецификации Лист_2"));

@@ -581,10 +581,11 @@ TEST_F(TableTexts, CabinetTablesKeepTheirTextsInTheirCells)
         TDraftValueScope<double> height(DraftState().ParRazmer80.htxtrn, c.Height);
         FHost.Messages.clear();
         Run();
-        // A4 holds the block's sheet, with its tables, only below the
-        // readable scale, which the run says.
+        // What A4 can not hold readably with its tables at paper size goes
+        // onto a larger format, and a specification's too wide table is
+        // reduced: the run says either.
         for (const QString &m : FHost.Messages)
-            EXPECT_TRUE(c.Kind == shtA4 && m.startsWith(QStringLiteral("Выбранный в «Настройка штампа» формат мал")))
+            EXPECT_TRUE(c.Kind == shtA4 && m.startsWith(QStringLiteral("Выбранный в «Настройка штампа» формат")))
                 << m.toStdString();
         std::set<QString> kinds;
         size_t texts = 0;

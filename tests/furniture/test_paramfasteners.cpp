@@ -530,7 +530,7 @@ TEST_F(ParamFastTest, FailedAddFromFileLeavesTheDatabaseAndItsFileAlone)
 }
 
 // A member whose numbers can't be read (a NaN where an integer is stored,
-// a text where a number is) is left out of its group, the other members and
+// a text where a number is, a size stored as NaN or infinity) is left out of its group, the other members and
 // groups are read, and a save writes it back as stored.
 TEST_F(ParamFastTest, AMemberThatCannotBeReadIsLeftOutAndKept)
 {
@@ -543,6 +543,8 @@ TEST_F(ParamFastTest, AMemberThatCannotBeReadIsLeftOutAndKept)
         {"colour beyond 32 bits", [](TXBSNode *N) { N->FindNode("Color")->SetAsFloat(1e300); }},
         {"colour a text", [](TXBSNode *N) { N->FindNode("Color")->SetAsString(QStringLiteral("красный")); }},
         {"size a text", [](TXBSNode *N) { N->FindNode("D")->SetAsString(QStringLiteral("широкий")); }},
+        {"size NaN", [](TXBSNode *N) { N->FindNode("D")->SetAsFloat(std::nan("")); }},
+        {"size minus infinity", [](TXBSNode *N) { N->FindNode("H")->SetAsFloat(-HUGE_VAL); }},
     };
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("Fasteners.xbs"));

@@ -708,8 +708,11 @@ void TFormShtamp::CloseDrafting(int Result)
         doc->SetTekwid(oldView);
 }
 
-int ShowShtampDialog(bool OformSpecif)
+int ShowShtampDialog(bool OformSpecif, const std::function<void(TListStamp &)> &Fill)
 {
     TFormShtamp form(OformSpecif);
+    if (Fill)
+        if (TListStamp *l = form.List())
+            Fill(*l);
     return form.exec();
 }

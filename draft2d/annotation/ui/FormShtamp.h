@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -122,5 +123,6 @@ private:
 };
 
 // Runs the editor modally on the current sheet; its result (QDialog's
-// Accepted, Rejected or TFormShtamp::ResultDelete).
-int ShowShtampDialog(bool OformSpecif);
+// Accepted, Rejected or TFormShtamp::ResultDelete). Fill, when given, writes
+// the texts the editor opens with into the title block it has laid out.
+int ShowShtampDialog(bool OformSpecif, const std::function<void(TListStamp &)> &Fill = {});

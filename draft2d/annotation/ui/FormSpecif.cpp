@@ -74,6 +74,13 @@ QString SpecifCell(const QTableWidget &G, int Row, int Column)
     return i ? i->text() : QString();
 }
 
+// The rows up to the last one holding text: what a file keeps of a table.
+TSpecRows SpecifFilled(TSpecRows Rows)
+{
+    Rows.resize(size_t(SpecLastRow(Rows)));
+    return Rows;
+}
+
 void SpecifSetCell(QTableWidget &G, int Row, int Column, const QString &Text)
 {
     if (QTableWidgetItem *i = G.item(Row, Column))
@@ -214,34 +221,17 @@ TFormSpecif::TFormSpecif(QWidget *Parent) : QDialog(Parent)
     buttons->addWidget(cancel);
     root->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, [this] { done(Accepted); });
-    connect(cancel, &QPushButton::clicked, this, [this] { done(Rejected); });
+    connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
 
-    connect(ActNew, &QAction::triggered, this, [this] { NewTable(); });
+    connect(ActNew, &QAction::triggered, this, [this] {
+        if (AskToKeepRows())
+            NewTable();
+    });
     connect(ActOpen, &QAction::triggered, this, [this] {
-        TFileDialogSetup setup;
-        setup.Kind = fdkOpen;
-        setup.InitialDir = ValueListFolder();
-        setup.Filter = TranslateText(QStringLiteral("Файлы спецификаций (*.spc)|*.spc|Все файлы|*.*"));
-        QStringList files;
-        int index = 1;
-        if (RunFileDialog(setup, files, index) && !files.isEmpty())
-            OpenNewFile(files.first());
+        if (AskToKeepRows())
+            OpenWithDialog();
     });
-    connect(ActSave, &QAction::triggered, this, [this] {
-        TFileDialogSetup setup;
-        setup.Kind = fdkSave;
-        setup.InitialDir = ValueListFolder();
-        setup.Filter = TranslateText(QStringLiteral("Файлы спецификаций (*.spc)|*.spc|Все файлы(*.*)|*.*"));
-        setup.OverwritePrompt = true;
-        QStringList files;
-        int index = 1;
-        if (RunFileDialog(setup, files, index) && !files.isEmpty()) {
-            QString name = files.first();
-            if (index == 1 && QFileInfo(name).suffix().isEmpty())
-                name += QStringLiteral(".spc");
-            SaveToFile(name);
-        }
-    });
+    connect(ActSave, &QAction::triggered, this, [this] { SaveWithDialog(); });
     connect(ActEdit, &QAction::triggered, this, [this] { ToggleEdit(); });
     connect(ActDelete, &QAction::triggered, this, [this] { DeleteRow(); });
     connect(ActInsert, &QAction::triggered, this, [this] { InsertRow(); });
@@ -253,6 +243,7 @@ TFormSpecif::TFormSpecif(QWidget *Parent) : QDialog(Parent)
 
     SetEditing(false);
     Grid->setCurrentCell(0, 0);
+    FKeptRows = SpecifFilled(Rows());
     resize(820, 560);
     MakeToolBarOverflowMenu(tools);
     WidenForToolBar(this, tools);
@@ -293,36 +284,115 @@ double TFormSpecif::TextHeight() const
     return EditHeight->value();
 }
 
-void TFormSpecif::OpenNewFile(const QString &FileName)
+bool TFormSpecif::OpenNewFile(const QString &FileName)
 {
     QFile f(FileName);
     if (!f.open(QIODevice::ReadOnly)) {
         TDialogs::ErrBox(TranslateFormat("Не удалось прочитать файл %s: %s", FileName, FileReadFailureText(FileName, EReadError(TranslateText("файл не удалось открыть для чтения")))));
-        return;
+        return false;
     }
     TSpecRows rows = Rows();
     const int version = DecodeSpcFile(f.readAll(), rows);
-    if (version == 0)
-        return;
+    if (version == 0) {
+        // The grid stays as it was, so that it is not taken for the file's
+        // contents and saved over it.
+        TDialogs::ErrBox(TranslateFormat("Не удалось прочитать файл %s: %s", FileName,
+                                         TranslateText("файл не является спецификацией")));
+        return false;
+    }
     VersTabl = version;
     SetRows(rows);
+    FKeptRows = SpecifFilled(rows);
+    FFileName = FileName;
+    return true;
 }
 
 bool TFormSpecif::SaveToFile(const QString &FileName)
 {
     QSaveFile file(FileName);
-    const QByteArray bytes = EncodeSpcFile(Rows());
+    const TSpecRows rows = Rows();
+    const QByteArray bytes = EncodeSpcFile(rows);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         TDialogs::ErrBox(TranslateFormat("Не удалось записать файл %s: %s", FileName, FileWriteFailureText(FileName, EWriteError(TranslateText("файл не удалось записать")))));
         return false;
     }
+    FKeptRows = SpecifFilled(rows);
+    FFileName = FileName;
     return true;
+}
+
+bool TFormSpecif::RowsChanged() const
+{
+    return SpecifFilled(Rows()) != FKeptRows;
+}
+
+void TFormSpecif::OpenWithDialog()
+{
+    TFileDialogSetup setup;
+    setup.Kind = fdkOpen;
+    setup.Title = TranslateText(QStringLiteral("Открыть спецификацию"));
+    setup.InitialDir = ValueListFolder();
+    setup.Filter = TranslateText(QStringLiteral("Файлы спецификаций (*.spc)|*.spc|Все файлы|*.*"));
+    QStringList files;
+    int index = 1;
+    if (RunFileDialog(setup, files, index) && !files.isEmpty())
+        OpenNewFile(files.first());
+}
+
+bool TFormSpecif::SaveWithDialog()
+{
+    TFileDialogSetup setup;
+    setup.Kind = fdkSave;
+    setup.Title = TranslateText(QStringLiteral("Сохранить спецификацию"));
+    setup.InitialDir = ValueListFolder();
+    setup.FileName = FFileName;
+    setup.Filter = TranslateText(QStringLiteral("Файлы спецификаций (*.spc)|*.spc|Все файлы(*.*)|*.*"));
+    setup.OverwritePrompt = true;
+    QStringList files;
+    int index = 1;
+    if (!RunFileDialog(setup, files, index) || files.isEmpty())
+        return false;
+    QString name = files.first();
+    if (index == 1 && QFileInfo(name).suffix().isEmpty())
+        name += QStringLiteral(".spc");
+    return SaveToFile(name);
+}
+
+void TFormSpecif::CommitCell()
+{
+    // Moving the current cell away and back commits an open editor.
+    const QModelIndex cur = Grid->currentIndex();
+    if (cur.isValid() && Grid->indexWidget(cur) && Grid->rowCount() > 1) {
+        Grid->setCurrentIndex(Grid->model()->index(cur.row() == 0 ? 1 : 0, cur.column()));
+        Grid->setCurrentIndex(cur);
+    }
+}
+
+bool TFormSpecif::AskToKeepRows()
+{
+    CommitCell();
+    if (!RowsChanged())
+        return true;
+    switch (TDialogs::MessageDlg(TranslateText(QStringLiteral("Сохранить изменения в спецификации?")), mtConfirmation,
+                                 {mbSave, mbNo, mbCancel})) {
+    case mrSave: return SaveWithDialog();
+    case mrNo: return true;
+    default: return false;
+    }
+}
+
+void TFormSpecif::reject()
+{
+    if (AskToKeepRows())
+        done(Rejected);
 }
 
 void TFormSpecif::NewTable()
 {
     Grid->clearContents();
     Grid->setRowCount(SpecDefaultRows);
+    FKeptRows.clear();
+    FFileName.clear();
 }
 
 void TFormSpecif::SetToolsEnabled(bool On)
@@ -353,14 +423,8 @@ void TFormSpecif::SetEditing(bool On)
 
 void TFormSpecif::ToggleEdit()
 {
-    if (FEditing) {
-        // Moving the current cell away and back commits an open editor.
-        const QModelIndex cur = Grid->currentIndex();
-        if (cur.isValid()) {
-            Grid->setCurrentIndex(Grid->model()->index(cur.row() == 0 ? 1 : 0, cur.column()));
-            Grid->setCurrentIndex(cur);
-        }
-    }
+    if (FEditing)
+        CommitCell();
     SetEditing(!FEditing);
 }
 
@@ -543,7 +607,7 @@ bool TFormSpecif::eventFilter(QObject *Watched, QEvent *Event)
 // ---------------------------------------------------------------------------
 
 bool RunSpecificationForm(const QString &FileName, std::vector<TChild2D *> *Windows,
-                          const TSpecSheetWindowFactory &NewWindow)
+                          const TSpecSheetWindowFactory &NewWindow, const TSpecStampTexts &Stamp)
 {
     TFormSpecif form(QApplication::activeWindow());
     if (!FileName.isEmpty() && QFileInfo::exists(FileName))
@@ -568,7 +632,14 @@ bool RunSpecificationForm(const QString &FileName, std::vector<TChild2D *> *Wind
             TDraftValueScope<bool> off(s.DrawOff, true);
             scratch->Activate();
         }
-        if (ShowShtampDialog(true) != QDialog::Accepted)
+        const auto fill = [&Stamp](TListStamp &List) {
+            if (const int name = SpecStampCell(List, QStringLiteral("Наименование детали")); name >= 0)
+                for (int i = 0; i < std::min<int>(int(Stamp.Name.size()), 3); ++i)
+                    List.Items(name).s[size_t(i)] = Stamp.Name[i];
+            if (const int code = SpecStampCell(List, QStringLiteral("Номер детали")); code >= 0 && !Stamp.Designation.isEmpty())
+                List.Items(code).s[0] = Stamp.Designation;
+        };
+        if (ShowShtampDialog(true, fill) != QDialog::Accepted)
             return true;
         copied.AssignFrom(*scratch->ListStampOkn);
     }

@@ -7,6 +7,7 @@
 #include "draft2d/annotation/KomSpecific.h"
 
 #include <QDialog>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -41,10 +42,20 @@ public:
     // The table rows as they stand in the grid.
     TSpecRows Rows() const;
     void SetRows(const TSpecRows &Rows);
-    // Reads a .spc file into the grid (errors shown).
-    void OpenNewFile(const QString &FileName);
+    // Reads a .spc file into the grid (errors shown); a file that is no
+    // specification is named in the message and leaves the grid as it was.
+    // False when nothing was read.
+    bool OpenNewFile(const QString &FileName);
     // Writes the grid as a .spc file (errors shown); false when it failed.
     bool SaveToFile(const QString &FileName);
+    // The rows differ from those opened, read from a file or saved to one.
+    bool RowsChanged() const;
+    // Changed rows are asked about before they go (closing without OK, a new
+    // table, another file): "Сохранить" writes them through the save dialog,
+    // "Нет" drops them; false for "Отмена" or a save that did not happen.
+    bool AskToKeepRows();
+    // Closing without OK (the title bar's button, Esc, "Отмена") asks first.
+    void reject() override;
     int CurrentRow() const;   // table row, from 1
     void SetCurrentRow(int Row);
     double TextHeight() const;
@@ -85,18 +96,34 @@ private:
     void SetEditing(bool On);
     void SetToolsEnabled(bool On);
     void SwapRows(int A, int B);
+    // A cell being typed in gives its text to the grid.
+    void CommitCell();
+    // The file dialogs; SaveWithDialog is false when cancelled or failed.
+    void OpenWithDialog();
+    bool SaveWithDialog();
     bool FEditing = false;
+    TSpecRows FKeptRows;   // up to the last row that holds text
+    QString FFileName;     // opened or last saved
 };
 
 // A window for sheet Index (1, 2, ...) of a specification, or null to stop.
 using TSpecSheetWindowFactory = std::function<TChild2D *(int Index)>;
 
+// What the title block of a specification opens with: the product's name
+// (up to three lines) and the designation.
+struct TSpecStampTexts
+{
+    QStringList Name;
+    QString Designation;
+};
+
 // Runs the editor, opening FileName when it exists; on OK draws the sheets
 // into new drafting windows of the host (added to Windows when given),
 // captioned from the title block or FileName's base name. With NewWindow the
-// sheets go into the windows it gives, which keep their captions. True on OK.
+// sheets go into the windows it gives, which keep their captions. The title
+// block's editor opens with Stamp's texts. True on OK.
 bool RunSpecificationForm(const QString &FileName, std::vector<TChild2D *> *Windows,
-                          const TSpecSheetWindowFactory &NewWindow = {});
+                          const TSpecSheetWindowFactory &NewWindow = {}, const TSpecStampTexts &Stamp = {});
 
 // One drafting window of the host per sheet of the rows 1..Last, each
 // captioned Caption, its title block made from Copied (whose "Листов" cell

@@ -89,6 +89,9 @@ TFormTT::TFormTT(QWidget *Parent) : QDialog(Parent)
     ComboBoxHeight->setCurrentIndex(0);
     ComboBoxHeight->lineEdit()->installEventFilter(this);
     heightRow->addWidget(ComboBoxHeight);
+    NoPlacingLabel = new QLabel(this);
+    NoPlacingLabel->setVisible(false);
+    heightRow->addWidget(NoPlacingLabel);
     heightRow->addStretch(1);
     root->addLayout(heightRow);
 
@@ -133,6 +136,15 @@ TFormTT::TFormTT(QWidget *Parent) : QDialog(Parent)
     const bool stamp = doc && FormTTHasStamp(*doc);
     ActPlace->setEnabled(stamp);
     ComboBoxHeight->setEnabled(stamp);
+    if (!stamp) {
+        // The lines go above the title block, laid out by its sheet size:
+        // without one there is nowhere to place them, and the user is told so.
+        const QString why = TranslateText(QStringLiteral("Разместить на чертеже нельзя: на листе нет основной надписи формата по ГОСТ"));
+        ActPlace->setToolTip(why);
+        ComboBoxHeight->setToolTip(why);
+        NoPlacingLabel->setText(why);
+        NoPlacingLabel->setVisible(true);
+    }
     QStringList lines;
     if (doc) {
         TOblBufer *layer = doc->Items(0)->Count() > 1 ? doc->Items(0)->Items(1) : nullptr;

@@ -47,6 +47,8 @@ public:
     QPlainTextEdit *Memo = nullptr;
     QComboBox *ComboBoxHeight = nullptr;
     QLabel *StatusLabel = nullptr;
+    // Why placing and the height are off (a sheet without a title block).
+    QLabel *NoPlacingLabel = nullptr;
     QAction *ActNew = nullptr;
     QAction *ActOpen = nullptr;
     QAction *ActSave = nullptr;
