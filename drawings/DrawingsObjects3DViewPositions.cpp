@@ -18,9 +18,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <numbers>
 #include <optional>
+#include <queue>
 
 namespace drawings {
 
@@ -170,65 +172,115 @@ bool PosBoxesOverlap(const TBoundRect2P &A, const TBoundRect2P &B, double Margin
            A.BottomLeft.yp < B.TopRight.yp + Margin && B.BottomLeft.yp < A.TopRight.yp + Margin;
 }
 
-double PosPointSegDist(const T2DPoint &P, const TPosSeg &S)
-{
-    const double dx = S[1].x - S[0].x, dy = S[1].y - S[0].y, l2 = dx * dx + dy * dy;
-    const double t = l2 > 0 ? std::clamp(((P.x - S[0].x) * dx + (P.y - S[0].y) * dy) / l2, 0.0, 1.0) : 0.0;
-    return std::hypot(P.x - S[0].x - t * dx, P.y - S[0].y - t * dy);
-}
-
-// About how long A runs closer than D to B.
+// How long A runs closer than D to B. The points within D of B make a
+// convex capsule (a band along B and a disc at each end), so A meets it in
+// one stretch: from the first entry into any of the three to the last exit.
 double PosCloseRun(const TPosSeg &A, const TPosSeg &B, double D)
 {
-    constexpr int n = 48;
-    int close = 0;
-    for (int k = 0; k <= n; ++k) {
-        const double t = double(k) / n;
-        if (PosPointSegDist(T2DPoint{A[0].x + t * (A[1].x - A[0].x), A[0].y + t * (A[1].y - A[0].y)}, B) < D)
-            ++close;
+    const double ax = A[0].x, ay = A[0].y, dx = A[1].x - ax, dy = A[1].y - ay;
+    const double len = std::hypot(dx, dy);
+    if (len <= 0 || D <= 0)
+        return 0;
+    double t0 = std::numeric_limits<double>::max(), t1 = -t0;
+    const auto meet = [&](double From, double To) {
+        From = std::max(From, 0.0), To = std::min(To, 1.0);
+        if (From < To)
+            t0 = std::min(t0, From), t1 = std::max(t1, To);
+    };
+    const double aa = dx * dx + dy * dy;
+    for (const T2DPoint &c : {B[0], B[1]}) {
+        const double px = ax - c.x, py = ay - c.y;
+        const double bb = dx * px + dy * py, cc = px * px + py * py - D * D, disc = bb * bb - aa * cc;
+        if (disc > 0)
+            meet((-bb - std::sqrt(disc)) / aa, (-bb + std::sqrt(disc)) / aa);
     }
-    return std::hypot(A[1].x - A[0].x, A[1].y - A[0].y) * close / (n + 1);
+    const double bx = B[1].x - B[0].x, by = B[1].y - B[0].y, bl = std::hypot(bx, by);
+    if (bl > 0) {
+        // Along B (0 to its length) and across it (within D), as t runs.
+        const double ex = bx / bl, ey = by / bl;
+        const double s0 = (ax - B[0].x) * ex + (ay - B[0].y) * ey, ds = dx * ex + dy * ey;
+        const double n0 = -(ax - B[0].x) * ey + (ay - B[0].y) * ex, dn = -dx * ey + dy * ex;
+        double lo = -std::numeric_limits<double>::max(), hi = -lo;
+        const auto clip = [&](double P0, double DP, double Min, double Max) {
+            if (DP == 0) {
+                if (P0 <= Min || P0 >= Max)
+                    lo = 1, hi = 0;
+                return;
+            }
+            const double u0 = (Min - P0) / DP, u1 = (Max - P0) / DP;
+            lo = std::max(lo, std::min(u0, u1));
+            hi = std::min(hi, std::max(u0, u1));
+        };
+        clip(s0, ds, 0, bl);
+        clip(n0, dn, -D, D);
+        meet(lo, hi);
+    }
+    return t1 > t0 ? (t1 - t0) * len : 0;
 }
 
-// How many of the leaders and numbers placed so far (Placed, Others) a
-// leader Seg with its number Box would cross or strike; -1 when the number
-// stands within Gap of another.
-template <class TList, class TSegOf, class TBoxOf>
-int LeaderConflicts(const TPosSeg &Seg, const TBoundRect2P &Box, const TList &Placed, const TList &Others,
-                    const TSegOf &SegOf, const TBoxOf &BoxOf, double Gap, double U)
+TBoundRect2P PosSegBox(const TPosSeg &S)
 {
-    int n = 0;
-    for (const TList *list : {&Placed, &Others})
-        for (const auto &p : *list) {
-            const TPosSeg s = SegOf(p);
-            const TBoundRect2P b = BoxOf(p);
-            if (PosBoxesOverlap(Box, b, Gap))
-                return -1;
-            n += int(PosSegsCross(Seg, s)) + int(PosSegInBox(Seg, b, U / 2)) + int(PosSegInBox(s, Box, U / 2));
-        }
-    return n;
+    return TBoundRect2P(std::min(S[0].x, S[1].x), std::min(S[0].y, S[1].y), std::max(S[0].x, S[1].x),
+                        std::max(S[0].y, S[1].y));
 }
 
-// Whether a leader Seg with its number Box stands clear of the leaders and
-// numbers placed so far (Placed, Others): no crossing, no leader through a
-// number, numbers Gap apart, and no stretch longer than Allow closer than
-// Clear to another leader.
-template <class TList, class TSegOf, class TBoxOf>
-bool LeaderFits(const TPosSeg &Seg, const TBoundRect2P &Box, const TList &Placed, const TList &Others, const TSegOf &SegOf,
-                const TBoxOf &BoxOf, double Gap, double U, double Clear, double Allow)
+TBoundRect2P PosJoin(const TBoundRect2P &A, const TBoundRect2P &B)
 {
-    for (const TList *list : {&Placed, &Others})
-        for (const auto &p : *list) {
-            const TPosSeg s = SegOf(p);
-            const TBoundRect2P b = BoxOf(p);
-            if (PosBoxesOverlap(Box, b, Gap) || PosSegsCross(Seg, s) || PosSegInBox(Seg, b, U / 2) ||
-                PosSegInBox(s, Box, U / 2))
-                return false;
-            if (std::max(PosCloseRun(Seg, s, Clear), PosCloseRun(s, Seg, Clear)) > Allow)
-                return false;
-        }
-    return true;
+    return TBoundRect2P(std::min(A.BottomLeft.xp, B.BottomLeft.xp), std::min(A.BottomLeft.yp, B.BottomLeft.yp),
+                        std::max(A.TopRight.xp, B.TopRight.xp), std::max(A.TopRight.yp, B.TopRight.yp));
 }
+
+// The leaders and numbers placed so far near one number's places: a
+// number looks for its place within a few number heights of its part, so
+// only what stands there can cross or crowd its leader. Sorted along x by
+// their left ends, so that a place asks only those that may reach it.
+class TPosNearIndex
+{
+public:
+    struct TEntry
+    {
+        TPosSeg Seg;
+        TBoundRect2P Box, SegBox, Reach;
+    };
+
+    // Keeps of Lists what comes within Margin of Region.
+    template <class TList, class TSegOf, class TBoxOf>
+    TPosNearIndex(const TBoundRect2P &Region, double Margin, std::initializer_list<const TList *> Lists,
+                  const TSegOf &SegOf, const TBoxOf &BoxOf)
+        : FMargin(Margin)
+    {
+        for (const TList *list : Lists)
+            for (const auto &p : *list) {
+                TEntry e{SegOf(p), BoxOf(p), {}, {}};
+                e.SegBox = PosSegBox(e.Seg);
+                e.Reach = PosJoin(e.SegBox, e.Box);
+                if (PosBoxesOverlap(e.Reach, Region, Margin)) {
+                    FEntries.push_back(e);
+                    FWidest = std::max(FWidest, e.Reach.TopRight.xp - e.Reach.BottomLeft.xp);
+                }
+            }
+        std::sort(FEntries.begin(), FEntries.end(),
+                  [](const TEntry &A, const TEntry &B) { return A.Reach.BottomLeft.xp < B.Reach.BottomLeft.xp; });
+    }
+
+    // Calls Fn(entry) for everything that may come within the margin of
+    // Seg and Box; stops when Fn returns false.
+    template <class TFn>
+    void Near(const TPosSeg &Seg, const TBoundRect2P &Box, const TFn &Fn) const
+    {
+        const TBoundRect2P reach = PosJoin(PosSegBox(Seg), Box);
+        const double from = reach.BottomLeft.xp - FMargin - FWidest, to = reach.TopRight.xp + FMargin;
+        auto it = std::lower_bound(FEntries.begin(), FEntries.end(), from,
+                                   [](const TEntry &E, double X) { return E.Reach.BottomLeft.xp < X; });
+        for (; it != FEntries.end() && it->Reach.BottomLeft.xp < to; ++it)
+            if (PosBoxesOverlap(it->Reach, reach, FMargin) && !Fn(*it))
+                return;
+    }
+
+private:
+    double FMargin, FWidest = 0;
+    std::vector<TEntry> FEntries;
+};
 
 } // namespace
 
@@ -716,61 +768,151 @@ void TSPCAligner::AlignOutside()
         int outermost = -1;
         for (const TPlaced &p : Out)
             outermost = std::max(outermost, p.Row);
-        double bestLen = std::numeric_limits<double>::max();
-        std::optional<TPlaced> best;
         const double reach = 3 * textH;
-        // Fine enough to find a way between two numbers of an inner row,
-        // and no more than 400 places along a row over a wide object.
-        const double step = std::max(u / 4, (hi[I] - lo[I] + 2 * reach) / 400);
+        // Fine enough to find a way between two numbers of an inner row (a
+        // leader there keeps 1/2 mm from each, and the numbers stand 2 mm
+        // apart), and no more than 200 places along a row over a wide
+        // object.
+        const double step = std::max(u / 2, (hi[I] - lo[I] + 2 * reach) / 200);
+        // Every place, nearest first (the shorter leader; of places alike
+        // the one met first along the rows), so that the first that fits
+        // is taken. Steep: its leader slants at most as much as it rises.
+        struct TPlace
+        {
+            double Len, X, A;
+            int Row, Order;
+            bool Left, Steep;
+        };
+        const auto placed = [&](const TPlace &C) {
+            const double y = RowY(C.Row);
+            return TPlaced{I, C.Row, C.X, std::min(startY[I], y), std::max(startY[I], y + (Above ? 0 : boxH)),
+                           C.Left, widths[I], C.A, startY[I], y};
+        };
+        // The places of a row, added to the queue when the walk reaches
+        // the row: no place of a row is nearer than the row's rise, so the
+        // rows past the nearest place that fits are never looked at.
+        const auto nearer = [](const TPlace &P, const TPlace &Q) {
+            return P.Len > Q.Len || (P.Len == Q.Len && P.Order > Q.Order);
+        };
+        std::priority_queue<TPlace, std::vector<TPlace>, decltype(nearer)> places(nearer);
+        const int lastRow = outermost + 1;
+        int nextRow = 0, order = 0;
+        const auto rise = [&](int Row) { return std::fabs(RowY(Row) - startY[I]); };
+        const auto addRow = [&] {
+            const int r = nextRow++;
+            for (const bool left : {false, true})
+                for (double x = lo[I] - reach; x <= hi[I] + reach + GeomAccuracy; x += step) {
+                    // The leader starts at the object's point nearest the
+                    // number and comes to the shelf from the side away
+                    // from the number.
+                    const double a = left ? std::clamp(x + lean, lo[I], hi[I]) : std::clamp(x - lean, lo[I], hi[I]);
+                    if (left ? a < x : a > x)
+                        continue;
+                    places.push(TPlace{std::hypot(x - a, rise(r)), x, a, r, order++, left, std::fabs(x - a) <= rise(r)});
+                }
+        };
+        const auto next = [&](TPlace &C) {
+            while (nextRow <= lastRow && (places.empty() || rise(nextRow) <= places.top().Len))
+                addRow();
+            if (places.empty())
+                return false;
+            C = places.top();
+            places.pop();
+            return true;
+        };
+        double y0 = startY[I], y1 = startY[I];
+        for (int r = 0; r <= lastRow; ++r) {
+            y0 = std::min(y0, RowY(r));
+            y1 = std::max(y1, RowY(r) + boxH);
+        }
+        // Only what stands within reach of these places can be in the way.
+        const TPosNearIndex index(TBoundRect2P(lo[I] - reach - widths[I], y0, hi[I] + reach + widths[I], y1),
+                                  std::max({clear, gap, u}), {&Out, &Others}, seg, box);
+        // The numbers of each row: a place on one of them is passed over at
+        // once (the inner rows over narrow parts are full).
+        std::vector<std::vector<std::pair<double, double>>> rowNumbers(size_t(outermost + 2));
+        for (const TPlaced &p : Out)
+            if (p.Row >= 0 && p.Row <= outermost + 1)
+                rowNumbers[size_t(p.Row)].emplace_back(p.BoxX0() - gap, p.BoxX0() + p.W + gap);
+        const auto onNumber = [&](const TPlace &C) {
+            const double x0 = C.Left ? C.X - widths[I] : C.X, x1 = x0 + widths[I];
+            return std::any_of(rowNumbers[size_t(C.Row)].begin(), rowNumbers[size_t(C.Row)].end(),
+                               [&](const std::pair<double, double> &N) { return N.first < x1 && x0 < N.second; });
+        };
         // Apart from the others as far as the room lets it: a number's
         // height for twice that height, then for longer, then 1 mm, and at
-        // last only clear of the other leaders.
-        const std::pair<double, double> apart[] = {
-            {clear, allow}, {clear, 4 * textH}, {u, 2 * textH}, {u / 2, std::numeric_limits<double>::max()}};
-        // Every place tried, with its leader's length.
-        const auto eachPlace = [&](bool Steep, const auto &Try) {
-            for (int r = 0; r <= outermost + 1; ++r) {
-                const double y = RowY(r);
-                const double rise = std::fabs(y - startY[I]);
-                for (const bool left : {false, true})
-                    for (double x = lo[I] - reach; x <= hi[I] + reach + GeomAccuracy; x += step) {
-                        // The leader starts at the object's point nearest
-                        // the number and comes to the shelf from the side
-                        // away from the number.
-                        const double a = left ? std::clamp(x + lean, lo[I], hi[I]) : std::clamp(x - lean, lo[I], hi[I]);
-                        if ((left ? a < x : a > x) || (Steep && std::fabs(x - a) > rise))
-                            continue;
-                        Try(TPlaced{I, r, x, std::min(startY[I], y), std::max(startY[I], y + (Above ? 0 : boxH)), left,
-                                    widths[I], a, startY[I], y},
-                            std::hypot(x - a, rise));
-                    }
-            }
+        // last only clear of the other leaders. Each place is looked at
+        // once: the nearest place of the strictest kind that fits wins.
+        struct TKind
+        {
+            double Near, Along;
         };
-        for (const auto &pass : apart) {
-            const double near = pass.first, along = pass.second;
-            eachPlace(true, [&](const TPlaced &C, double Len) {
-                if (Len < bestLen && LeaderFits(seg(C), box(C), Out, Others, seg, box, gap, u, near, along))
-                    bestLen = Len, best = C;
-            });
-            if (best)
-                break;
-        }
+        const TKind kinds[] = {{clear, allow}, {clear, 4 * textH}, {u, 2 * textH}};
+        constexpr int none = 4;
+        std::optional<TPlace> best[none + 1];
         // Where the numbers of narrow parts outgrow them (more numbers than
         // their cabinet is wide, rows full over them), no way out is
         // clear: the number still stands beside its part, where its leader
         // crosses the fewest others, slanting more where that spares a
         // crossing. A row past all others always has room.
-        if (!best) {
-            int fewest = std::numeric_limits<int>::max();
-            eachPlace(false, [&](const TPlaced &C, double Len) {
-                const int k = LeaderConflicts(seg(C), box(C), Out, Others, seg, box, gap, u);
-                if (k >= 0 && (k < fewest || (k == fewest && Len < bestLen)))
-                    fewest = k, bestLen = Len, best = C;
+        int fewest = std::numeric_limits<int>::max();
+        // A place much farther than the nearest found is not beside the
+        // part any more: past about two rows more, none is looked at.
+        double farthest = std::numeric_limits<double>::max();
+        const auto take = [&](int Kind, const TPlace &C) {
+            best[Kind] = C;
+            farthest = std::min(farthest, C.Len + 4 * textH);
+        };
+        for (TPlace c; next(c);) {
+            if (c.Len > farthest)
+                break;
+            if (onNumber(c))
+                continue;
+            const TPlaced p = placed(c);
+            const TPosSeg l = seg(p);
+            const TBoundRect2P b = box(p), lb = PosSegBox(l);
+            // Crossings and strikes; -1: on another number. (The boxes
+            // first: most of what is near stands apart all the same.)
+            int conflicts = 0;
+            index.Near(l, b, [&](const TPosNearIndex::TEntry &E) {
+                if (PosBoxesOverlap(b, E.Box, gap)) {
+                    conflicts = -1;
+                    return false;
+                }
+                conflicts += int(PosBoxesOverlap(lb, E.SegBox, 0) && PosSegsCross(l, E.Seg)) +
+                             int(PosBoxesOverlap(lb, E.Box, u / 2) && PosSegInBox(l, E.Box, u / 2)) +
+                             int(PosBoxesOverlap(E.SegBox, b, u / 2) && PosSegInBox(E.Seg, b, u / 2));
+                return true;
             });
+            if (conflicts < 0)
+                continue;
+            if (conflicts > 0 || !c.Steep) {
+                if (conflicts < fewest) {
+                    fewest = conflicts;
+                    take(none, c);
+                }
+                continue;
+            }
+            // Uncrossed: the strictest kind of apartness it keeps (the
+            // last, 1/2 mm apart, always holds here).
+            int kind = 0;
+            index.Near(l, b, [&](const TPosNearIndex::TEntry &E) {
+                for (; kind < 3; ++kind)
+                    if (!PosBoxesOverlap(lb, E.SegBox, kinds[kind].Near) ||
+                        std::max(PosCloseRun(l, E.Seg, kinds[kind].Near), PosCloseRun(E.Seg, l, kinds[kind].Near)) <=
+                            kinds[kind].Along)
+                        break;
+                return kind < 3;
+            });
+            if (!best[kind])
+                take(kind, c);
+            if (kind == 0)
+                break;
         }
-        if (!best)
+        const auto found = std::find_if(std::begin(best), std::end(best), [](const std::optional<TPlace> &P) { return P.has_value(); });
+        if (found == std::end(best))
             return false;
-        Out.push_back(*best);
+        Out.push_back(placed(**found));
         return true;
     };
     const auto layOut = [&](const std::vector<size_t> &Side, bool Above, std::vector<TPlaced> &Out,
@@ -794,48 +936,56 @@ void TSPCAligner::AlignOutside()
         // object I (its shelf turning left or right); Apart: its leader
         // keeps clear of the leaders beside it.
         // One buffer for every row tried: a layout tries rows many times.
-        std::vector<std::pair<double, double>> r;
-        const auto taken = [&](size_t I, int Row, bool Apart, bool Left) -> std::vector<std::pair<double, double>> & {
+        // (Written through a pointer: a layout of many rows asks this often.)
+        struct TSpan
+        {
+            double From, To;
+        };
+        std::vector<TSpan> r;
+        const auto taken = [&](size_t I, int Row, bool Apart, bool Left) -> std::vector<TSpan> & {
             const double w = widths[I], ay = startY[I];
             const double y = rowY(Row);
             const double y0 = std::min(ay, y), y1 = std::max(ay, y + (Above ? 0 : boxH));
-            r.clear();
+            r.resize(3 * Out.size());
+            TSpan *end = r.data();
             const double b0 = Left ? -w : 0, b1 = Left ? 0 : w;   // own box from the slot
             const double l0 = Left ? 0 : -lean, l1 = Left ? lean : 0;   // own leader from the slot
             for (const TPlaced &p : Out) {
                 const double px0 = p.BoxX0(), px1 = px0 + p.W;
                 if (p.Row == Row)
-                    r.emplace_back(px0 - b1 - gap, px1 - b0 + gap);
+                    *end++ = TSpan{px0 - b1 - gap, px1 - b0 + gap};
                 else if (p.Row < Row)
-                    r.emplace_back(px0 - l1 - u / 2, px1 - l0 + u / 2);   // this leader past that number
+                    *end++ = TSpan{px0 - l1 - u / 2, px1 - l0 + u / 2};   // this leader past that number
                 else
-                    r.emplace_back(p.LeadX0() - b1 - u / 2, p.LeadX1() - b0 + u / 2);   // that leader past this number
+                    *end++ = TSpan{p.LeadX0() - b1 - u / 2, p.LeadX1() - b0 + u / 2};   // that leader past this number
                 // Leaders side by side: they do not cross, and they run
                 // closer than a number's height for no longer than allowed
                 // (alongside, and round the ends of the shorter).
                 const double overlap = std::min(p.Y1, y1) - std::max(p.Y0, y0);
                 if (overlap > 0)
-                    r.emplace_back(p.LeadX0() - l1 - u / 2, p.LeadX1() - l0 + u / 2);
+                    *end++ = TSpan{p.LeadX0() - l1 - u / 2, p.LeadX1() - l0 + u / 2};
                 if (Apart && overlap > -clear) {
                     const double m = (allow - std::max(overlap, 0.0)) / 2;
                     const double half = m <= 0 ? clear : m < clear ? std::sqrt(clear * clear - m * m) : 0;
                     if (half > 0)
-                        r.emplace_back(p.LeadX0() - l1 - half, p.LeadX1() - l0 + half);
+                        *end++ = TSpan{p.LeadX0() - l1 - half, p.LeadX1() - l0 + half};
                 }
             }
+            r.resize(size_t(end - r.data()));
             return r;
         };
         // The first place in Row not taken from x = From on (rightwards,
         // or leftwards for a shelf turning left), for the number of object
         // I; Apart: its leader keeps clear of the leaders beside it.
         const auto firstFree = [&](size_t I, int Row, double From, bool Apart, bool Left) {
-            const std::vector<std::pair<double, double>> &t = taken(I, Row, Apart, Left);
+            const std::vector<TSpan> &t = taken(I, Row, Apart, Left);
+            const TSpan *const t0 = t.data(), *const t1 = t0 + t.size();
             double x = From;
             for (bool moved = true; moved;) {
                 moved = false;
-                for (const auto &k : t)
-                    if (x > k.first && x < k.second) {
-                        x = Left ? k.first : k.second;
+                for (const TSpan *k = t0; k != t1; ++k)
+                    if (x > k->From && x < k->To) {
+                        x = Left ? k->From : k->To;
                         moved = true;
                     }
             }
