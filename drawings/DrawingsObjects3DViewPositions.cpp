@@ -978,17 +978,17 @@ void TSPCAligner::AlignOutside()
         // or leftwards for a shelf turning left), for the number of object
         // I; Apart: its leader keeps clear of the leaders beside it.
         const auto firstFree = [&](size_t I, int Row, double From, bool Apart, bool Left) {
-            std::vector<TSpan> &t = taken(I, Row, Apart, Left);
-            // One sweep in the order the spans are met: x only moves on,
-            // so a span passed before x came to it is never met again.
-            if (Left)
-                std::sort(t.begin(), t.end(), [](const TSpan &A, const TSpan &B) { return A.To > B.To; });
-            else
-                std::sort(t.begin(), t.end(), [](const TSpan &A, const TSpan &B) { return A.From < B.From; });
+            const std::vector<TSpan> &t = taken(I, Row, Apart, Left);
+            const TSpan *const t0 = t.data(), *const t1 = t0 + t.size();
             double x = From;
-            for (const TSpan *k = t.data(), *const end = k + t.size(); k != end; ++k)
-                if (x > k->From && x < k->To)
-                    x = Left ? k->From : k->To;
+            for (bool moved = true; moved;) {
+                moved = false;
+                for (const TSpan *k = t0; k != t1; ++k)
+                    if (x > k->From && x < k->To) {
+                        x = Left ? k->From : k->To;
+                        moved = true;
+                    }
+            }
             return x;
         };
         // The first row with a place over the object's room, or just left
