@@ -21,6 +21,7 @@
 #include "core/ui/FormAbout.h"
 #include "core/ui/VorParamsUI.h"
 #include "doors/DoorsLibrary.h"
+#include "doors/ParamFurnCache.h"
 #include "platform/Classes.h"
 
 #include <QAction>
@@ -543,6 +544,11 @@ void TFrmTalvenors::FormActivate()
     // then without a word.
     if (FVtParamsCreateBySelf)
         ProgramMaterialChoosers().CanEdit();
+    // Fittings the base could not read are missing from every list: the
+    // user hears which, and that the file keeps them.
+    if (FVtParamsCreateBySelf)
+        if (const QString text = GetFurnCache()->LeftOutMessage(); !text.isEmpty())
+            TDialogs::MessageDlg(text, mtWarning, {mbOK});
     if (FNeedShowPreview && !aPreview->isChecked() && aPreview->isEnabled())
         aPreview->trigger();
 }

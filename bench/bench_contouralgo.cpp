@@ -1525,8 +1525,9 @@ void ColdIrregularOffsets()
 // collinear runs, holes on the outline, edges below the tolerance, up to 1e6
 // from the origin) of seeds 1-100, all of them in one run. Before timing
 // each pair's kept pieces are checked against Clipper's area at a grid of
-// 1e-6 mm (arcs within 1e-5 mm); the pairs answered wrongly are left out of
-// the timed set (and counted). Clipper takes the same outlines on the same
+// 1e-6 mm (arcs within 1e-5 mm); every pair answered is timed, and one
+// answered wrongly fails the run (a refused pair would be left out and
+// counted). Clipper takes the same outlines on the same
 // grid, arcs flattened within 1 um, and runs Clipper::Execute into polygons
 // with the even-odd rule on both operands (the rule of our ray test). The
 // second argument 0 times all pairs, 1 only those without arcs, where both
@@ -1546,7 +1547,8 @@ struct TIrregularPair
 struct TIrregularPairSet
 {
     std::vector<std::unique_ptr<TIrregularPair>> Pairs;
-    int Wrong[3] = {0, 0, 0};   // per mode, pairs left out
+    int Wrong[3] = {0, 0, 0};     // per mode, pairs answered wrongly (timed all the same)
+    int Refused[3] = {0, 0, 0};   // per mode, pairs refused (left out)
     std::vector<const TIrregularPair *> Timed[3];
 };
 
@@ -1582,17 +1584,16 @@ const TIrregularPairSet &IrregularSet()
                 double fine = 0;
                 const ClipperBooleans::TRegion ref = ClipperBooleans::Boolean(p->A, p->B, mode, 0, &fine);
                 T2DElemList ra, rb;
-                bool right = ContoursBoolean(p->A, p->B, mode, ra, rb);
-                if (right) {
-                    const double area = SignedArea(ra) + (mode == 0 ? -SignedArea(rb) : SignedArea(rb));
-                    const double slack = (IrregularPerimeter(p->A) + IrregularPerimeter(p->B)) * (GeomAccuracy + fine) +
-                                         1e-9 * std::abs(ref.Area);
-                    right = std::abs(area - ref.Area) <= slack;
+                if (!ContoursBoolean(p->A, p->B, mode, ra, rb)) {
+                    ++s.Refused[mode];
+                    continue;
                 }
-                if (right)
-                    s.Timed[mode].push_back(p.get());
-                else
+                const double area = SignedArea(ra) + (mode == 0 ? -SignedArea(rb) : SignedArea(rb));
+                const double slack = (IrregularPerimeter(p->A) + IrregularPerimeter(p->B)) * (GeomAccuracy + fine) +
+                                     1e-9 * std::abs(ref.Area);
+                if (std::abs(area - ref.Area) > slack)
                     ++s.Wrong[mode];
+                s.Timed[mode].push_back(p.get());
             }
             s.Pairs.push_back(std::move(p));
         }
@@ -1646,7 +1647,9 @@ void BM_Irregular_Ours(benchmark::State &State)
         elements = IrregularOurs(mode, State.range(1) != 0);
     State.SetItemsProcessed(State.iterations() * elements);
     State.counters["pairs"] = double(set.Timed[mode].size());
-    State.counters["left_out"] = set.Wrong[mode];
+    State.counters["refused"] = set.Refused[mode];
+    if (set.Wrong[mode] > 0)
+        State.SkipWithError("a pair answered with another area than Clipper's");
 }
 BENCHMARK(BM_Irregular_Ours)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
 
@@ -1680,8 +1683,8 @@ void PrintIrregularRatios(const RatioReporter &Reporter)
             for (const TIrregularPair *p : set.Timed[mode])
                 pairs += polygons && p->Arcs ? 0 : 1;
             char what[112], ours[48], peer[48];
-            std::snprintf(what, sizeof what, "Irregular %s, %s (%zu pairs, %d left out)",
-                          polygons ? "polygons" : "outlines", names[mode], pairs, set.Wrong[mode]);
+            std::snprintf(what, sizeof what, "Irregular %s, %s (%zu pairs, %d refused, %d wrong)",
+                          polygons ? "polygons" : "outlines", names[mode], pairs, set.Refused[mode], set.Wrong[mode]);
             std::snprintf(ours, sizeof ours, "BM_Irregular_Ours/%d/%d", mode, polygons);
             std::snprintf(peer, sizeof peer, "BM_Irregular_Clipper/%d/%d", mode, polygons);
             PrintRatio(Reporter, what, ours, peer, 0.8);

@@ -79,7 +79,7 @@ double KitchenRun(bool Host, QString &Failure)
     QMdiArea *area = w.Host->findChild<QMdiArea *>();
     if (Host) {
         TDrawingHostServices services;
-        services.NewWindow = [&w] { return w.Host->NewWindow(); };
+        services.NewWindow = [&w] { return w.Host->NewWindow(true); };
         services.MainWindow = w.Host.get();
         RegisterDrawingHostLinks(services);
     } else {

@@ -6,6 +6,10 @@
 
 #include <QString>
 
+#include <functional>
+
+class TXBSNode;
+
 class TUnreadFileGuard
 {
 public:
@@ -23,3 +27,11 @@ public:
 private:
     QString FFileName;   // the file whose load failed; empty when none
 };
+
+// One line of a base's warning about a member it left out: the member's name
+// (its stored text under NameKey, else "без имени") and the field that could
+// not be read with what is stored there ("«Конфирмат»: L = NAN"). The field is
+// found by reading the member again with Read, one field left out at a time
+// (nested ones too); Reason stands where no field alone is at fault.
+QString StoredMemberNote(const TXBSNode *Member, const char *NameKey, const QString &Reason,
+                         const std::function<void(TXBSNode *)> &Read);

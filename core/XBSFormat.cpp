@@ -1128,6 +1128,25 @@ TXBSDoc::TXBSDoc(QByteArrayView RootName)
     SetName(RootName);
 }
 
+const TXBSNode *FindNonFiniteNumber(const TXBSNode *Node) noexcept
+{
+    if (!Node)
+        return nullptr;
+    const TVarType type = Node->VarType();
+    if (type == varDouble || type == varSingle || type == varCurrency) {
+        try {
+            if (!std::isfinite(Node->AsFloat()))
+                return Node;
+        } catch (...) {
+            // A value that is no number is the caller's reading to refuse.
+        }
+    }
+    for (int i = 0; i < Node->Count(); ++i)
+        if (const TXBSNode *found = FindNonFiniteNumber(Node->Nodes(i)))
+            return found;
+    return nullptr;
+}
+
 TXBSDoc::~TXBSDoc()
 {
     ReleaseNodes(false);

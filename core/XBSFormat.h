@@ -408,6 +408,11 @@ private:
     std::unique_ptr<TXBSStore> FStore;
 };
 
+// The first number at or under Node (depth first) stored as a NaN or an
+// infinity; null when none. Readers of user bases refuse such a member, as
+// no size, place or count of a fitting can be one.
+const TXBSNode *FindNonFiniteNumber(const TXBSNode *Node) noexcept;
+
 // A stream whose memory is the data block of one node. Writing past the end
 // grows the block in 8192-byte steps; freeing the stream cuts the block to
 // the stream's size.

@@ -3,6 +3,7 @@
 #include "core/KindRegistry.h"
 #include "core/AppEnvironment.h"
 #include "core/Localization.h"
+#include "core/UnreadFileGuard.h"
 #include "core/MaterialDB.h"
 #include "core/XBSFormat.h"
 #include "furniture/FurnBlocks.h"
@@ -13,6 +14,9 @@
 #include "kernel3d/Object3D.h"
 #include "kernel3d/ObjectList3D.h"
 #include "platform/SysUtils.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <cmath>
 
@@ -429,6 +433,7 @@ void TParamFurnDB::LoadFromFile(const QString &AFileName)
         auto doc = std::make_unique<TXBSDoc>();
         doc->LoadFromFile(AFileName);
         std::vector<TKeptNode> kept;
+        QStringList notes;
         for (int i = 0; i < doc->Count(); ++i) {
             TXBSNode *node = doc->GetNode(i);
             if (!IsFastenerNode(node))
@@ -440,27 +445,52 @@ void TParamFurnDB::LoadFromFile(const QString &AFileName)
                 kept.push_back({node, loaded.Count()});
                 continue;
             }
-            try {
+            const auto read = [maker](TXBSNode *Node) {
+                // A size stored as NaN or an infinity would be listed, built
+                // with no size and saved back as 0 from the editor.
+                if (const TXBSNode *bad = FindNonFiniteNumber(Node))
+                    throw EReadError(Format("%s = %s", QString::fromLatin1(bad->Name()), bad->AsString()));
                 std::unique_ptr<TParamFurnCustom> f = maker();
-                f->LoadFrom(node);
-                loaded.Add(std::move(f));
-            } catch (...) {
+                f->LoadFrom(Node);
+                return f;
+            };
+            try {
+                loaded.Add(read(node));
+            } catch (const Exception &e) {
                 // A node of a known kind that can't be read is kept as it is
                 // stored too: dropping it would lose the user's fitting with
                 // the next save.
                 kept.push_back({node, loaded.Count()});
+                notes << StoredMemberNote(node, "Material", e.Message(), [&read](TXBSNode *N) { read(N); });
+            } catch (...) {
+                kept.push_back({node, loaded.Count()});
+                notes << StoredMemberNote(node, "Material", TranslateText("не прочитана"), [&read](TXBSNode *N) { read(N); });
             }
         }
         if (!kept.empty())
             loaded.KeepNodes(std::move(doc), std::move(kept));
+        loaded.FUnreadNotes = std::move(notes);
     } catch (...) {
         // A file that is there but can't be read must not be written over by
         // the next Flush with what this list holds.
         FGuard.Loaded(AFileName, true);
+        if (!QFileInfo::exists(AFileName))
+            FUnreadNotes.clear();
         return;
     }
     FGuard.Loaded(AFileName, false);
     TakeItems(loaded);
+    FUnreadNotes = std::move(loaded.FUnreadNotes);
+}
+
+QString TParamFurnDB::LeftOutMessage() const
+{
+    if (FUnreadNotes.isEmpty())
+        return QString();
+    return TranslateFormat("В базе фурнитуры \"%s\" есть фурнитура, которую не удалось прочитать. "
+                           "Она не показана и в двери не попадёт; в файле она осталась как была:",
+                           QDir::toNativeSeparators(FFileName)) +
+           QLatin1Char('\n') + FUnreadNotes.join(QLatin1Char('\n'));
 }
 
 void TParamFurnDB::SaveToFile(const QString &AFileName)

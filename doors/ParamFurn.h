@@ -271,8 +271,12 @@ public:
     // SaveToFile to FileName when there is one. Raises EWriteError, writing
     // nothing, when the file exists and its last load failed.
     void Flush();
+    // The warning for the fittings of a known kind the last load could not
+    // read (kept as stored), naming each and what is stored; empty when none.
+    QString LeftOutMessage() const;
 
 private:
     QString FFileName;
     TUnreadFileGuard FGuard;
+    QStringList FUnreadNotes;
 };

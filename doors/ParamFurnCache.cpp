@@ -62,6 +62,12 @@ void TFurnCache::Prepare()
     TellUpdaters(updaters);
 }
 
+QString TFurnCache::LeftOutMessage() const
+{
+    std::lock_guard lock(FLock);
+    return ParamDB.LeftOutMessage();
+}
+
 void TFurnCache::Flush()
 {
     TRegisteredFurnDBUpdaters updaters;

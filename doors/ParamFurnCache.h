@@ -62,6 +62,8 @@ public:
     // Saves the database to its file, then tells the listeners in order.
     // Errors of the save reach the caller before any listener is told.
     void Flush();
+    // The database's warning about fittings its last load left out.
+    QString LeftOutMessage() const;
     // A listener registered twice is told twice; unregistering removes one.
     void RegisterFurnDBUpdater(const std::shared_ptr<IFurnDBUpdater> &AUpdater);
     void UnregisterFurnDBUpdater(const std::shared_ptr<IFurnDBUpdater> &AUpdater);

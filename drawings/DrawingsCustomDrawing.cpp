@@ -66,6 +66,26 @@ double TCustomDrawing::SheetScale(double AMstb)
     return 1;
 }
 
+std::vector<TShtampDrawer::TSheetFormat> TCustomDrawing::LargerFormats(const TShtampDrawer::TSheetFormat &Chosen)
+{
+    using TSheetFormat = TShtampDrawer::TSheetFormat;
+    const auto paperArea = [](const TSheetFormat &F) {
+        const TBoundRect2P a = TShtampDrawer::FormatArea(F.Format, F.Kratn, false, 1);
+        return (a.Width() + 35) * (a.Height() + 89);
+    };
+    std::vector<TSheetFormat> r;
+    for (int step = 0; step <= 4 + 8; ++step) {
+        const int f = step <= 4 ? 4 - step : 0, k = step <= 4 ? 1 : step - 3;
+        if (paperArea({f, k, false}) < paperArea(Chosen) * (1 - 1e-9))
+            continue;
+        for (bool horiz : {Chosen.Horiz, !Chosen.Horiz})
+            if (!(f == TShtampDrawer::SheetFormat(Chosen.Format) && k == TShtampDrawer::SheetMultiplicity(Chosen.Kratn) &&
+                  horiz == Chosen.Horiz))
+                r.push_back({f, k, horiz});
+    }
+    return r;
+}
+
 void TCustomDrawing::BuildSheet()
 {
     // The area in paper millimetres, as a fresh document at scale 1 gives
@@ -403,21 +423,7 @@ void TCustomDrawing::FitIntoFormat(double AMstb)
     // The formats not smaller than the chosen one, smallest first: the
     // chosen orientation first, then the other; A4 up to A0, then A0 of
     // growing multiplicity.
-    const TSheetFormat chosen = FShtampDrawer->FrameFormat();
-    const auto paperArea = [](const TSheetFormat &F) {
-        const TBoundRect2P a = TShtampDrawer::FormatArea(F.Format, F.Kratn, false, 1);
-        return (a.Width() + 35) * (a.Height() + 89);
-    };
-    std::vector<TSheetFormat> larger;
-    for (int step = 0; step <= 4 + 8; ++step) {
-        const int f = step <= 4 ? 4 - step : 0, k = step <= 4 ? 1 : step - 3;
-        if (paperArea({f, k, false}) < paperArea(chosen) * (1 - 1e-9))
-            continue;
-        for (bool horiz : {chosen.Horiz, !chosen.Horiz})
-            if (!(f == TShtampDrawer::SheetFormat(chosen.Format) && k == TShtampDrawer::SheetMultiplicity(chosen.Kratn) &&
-                  horiz == chosen.Horiz))
-                larger.push_back({f, k, horiz});
-    }
+    const std::vector<TSheetFormat> larger = LargerFormats(FShtampDrawer->FrameFormat());
     // Only the drawn GOST frame can change its format; a user's title
     // block drawn into the format keeps its area.
     if (sh.ShtampType == shtA4)

@@ -60,6 +60,11 @@ public:
     static const std::vector<double> &StandardScales();
     // The largest standard scale not above AMstb; the smallest when none is.
     static double StandardScaleAtMost(double AMstb);
+    // The formats a sheet that Chosen can not hold may go onto, smallest
+    // first: Chosen in the other orientation, then the larger formats up to
+    // A0 and A0 of growing multiplicity (up to ×9), each in Chosen's
+    // orientation first.
+    static std::vector<TShtampDrawer::TSheetFormat> LargerFormats(const TShtampDrawer::TSheetFormat &Chosen);
     // The smallest scale a workshop still reads a sheet at.
     static constexpr double ReadableScale = 1.0 / 50;
 

@@ -391,9 +391,20 @@ TButtHelperData::~TButtHelperData() = default;
 
 double TButtHelper::ShortSignRoom()
 {
-    // The sign's triangle is 15 mm wide and 13 mm high on paper; half a
-    // step keeps it clear of the edge and of the dimension.
-    return 15 / DraftState().mstb + ButtsStep() / 2;
+    // The depth of a sign on its shortest leader, measured as it is drawn
+    // (its marker is about 11 mm on paper whatever the text height), and
+    // half a step to keep it clear of the edge and of the dimension. A
+    // fixed 15 mm took up to 7 mm more than the sign on every side that has
+    // one, enough to drop a door's sheet from 1:5 to 1:10 on A4.
+    const double step = ButtsStep();
+    const Pnt at{0, 0}, end{0, -step / 8};
+    TButtsTrial sign([&](TOblBufer &Into) {
+        AddSpecznak(Into, 35, at);
+        BuildMarkedLeader(SignCode(35), true, at, QString(), QString(), QStringLiteral("88"), end);
+    });
+    const TBoundRect2P box = sign.Drawer.Gabarits();
+    const double depth = box.Height() > 0 && std::isfinite(box.Height()) ? box.Height() : 15 / DraftState().mstb;
+    return depth + step / 2;
 }
 
 TSizedGroup TButtHelper::ElementSide(const T2DElement &E, const TBoundRect4P &Bounds)

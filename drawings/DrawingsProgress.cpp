@@ -85,6 +85,12 @@ class TStateKeepingProgress final : public IDrawingProgress
 {
 public:
     explicit TStateKeepingProgress(std::unique_ptr<IDrawingProgress> AWindow) : FWindow(std::move(AWindow)) {}
+    ~TStateKeepingProgress() override
+    {
+        // A window may process events as it closes.
+        TDraftStateKeep keep;
+        FWindow.reset();
+    }
     void DoProgress(double Progress, bool &Cancel, const QString &Info) override
     {
         TDraftStateKeep keep;

@@ -76,6 +76,7 @@ void TSpecificSheet::BuildSheet()
     layer->AllClear();
     okn.SetNewMstb(Scalling > 0 ? Scalling : 1.0);
     FFormatShortage = TFormatShortage();
+    FShtampDrawer->OwnFormat.reset();
     if (Framed && CreateDrawingsParams().ActiveSet()->Shtamp->ShtampType == shtA4) {
         BuildPages(*layer);
         return;
@@ -154,13 +155,7 @@ void TSpecificSheet::BuildPages(TOblBufer &ALayer)
     // Everything in paper millimetres.
     okn.SetNewMstb(1.0);
     TDraftValueScope<double> paper(state.mstb, 1.0);
-    const TCrDrawingShtamp &sh = *CreateDrawingsParams().ActiveSet()->Shtamp;
-    // The free area of the first page (over the full title block) and of
-    // the next ones (over the short one).
-    const TBoundRect2P firstArea = TShtampDrawer::FormatArea(sh.MashFormat, sh.MashKratn, sh.MashOrientHoriz, 1);
-    const TBoundRect2P nextArea = TShtampDrawer::FormatArea(sh.MashFormat, sh.MashKratn, sh.MashOrientHoriz, 2);
-    // The sheet's width: the area ends 10 mm before the format's right edge.
-    const double pageStep = firstArea.TopRight.xp + 10 + PagesGap;
+    using TSheetFormat = TShtampDrawer::TSheetFormat;
     const double gap = PaperItemsGap();
     const double eps = 1e-6;
 
@@ -170,14 +165,6 @@ void TSpecificSheet::BuildPages(TOblBufer &ALayer)
         double K;   // the reduction (1: paper size)
         double Top; // paper millimetres, on its page
     };
-    std::vector<std::vector<TPiece>> pages(1);
-    const auto areaOf = [&](size_t Page) { return Page == 0 ? firstArea : nextArea; };
-    double top = firstArea.TopRight.yp;   // where the next piece starts
-    const auto pageEmpty = [&] { return pages.back().empty(); };
-    const auto newPage = [&] {
-        pages.emplace_back();
-        top = areaOf(pages.size() - 1).TopRight.yp;
-    };
     const auto heightOf = [](TSpecificTable &T) {
         T.TCustomItemDrawer::Clear();
         T.Draw();
@@ -186,103 +173,147 @@ void TSpecificSheet::BuildPages(TOblBufer &ALayer)
         return h;
     };
 
-    // What a format must hold for no table to be reduced: the widest table
-    // and the tallest piece that may not be broken, at paper size.
-    double needW = 0, needH = 0, reduced = 1;
+    // The tables split over pages of format F: the free area of the first
+    // page (over the full title block) and of the next ones (over the short
+    // one); Reduced < 1 when a table wider than the area, or a row taller
+    // than a page, had to be reduced to it.
+    struct TPagination
+    {
+        std::vector<std::vector<TPiece>> Pages;
+        TBoundRect2P FirstArea, NextArea;
+        double Reduced = 1;
+        double Widest = 0;   // the widest table at paper size
+    };
+    const auto paginate = [&](const TSheetFormat &F) {
+        TPagination r;
+        r.FirstArea = TShtampDrawer::FormatArea(F.Format, F.Kratn, F.Horiz, 1);
+        r.NextArea = TShtampDrawer::FormatArea(F.Format, F.Kratn, F.Horiz, 2);
+        const TBoundRect2P &firstArea = r.FirstArea;
+        std::vector<std::vector<TPiece>> &pages = r.Pages;
+        pages.resize(1);
+        const auto areaOf = [&](size_t Page) { return Page == 0 ? r.FirstArea : r.NextArea; };
+        double top = firstArea.TopRight.yp;   // where the next piece starts
+        const auto pageEmpty = [&] { return pages.back().empty(); };
+        const auto newPage = [&] {
+            pages.emplace_back();
+            top = areaOf(pages.size() - 1).TopRight.yp;
+        };
+        for (const auto &source : Items) {
+            // The whole table at paper size gives the columns every page keeps.
+            TSpecificTable &t = *source;
+            t.TCustomItemDrawer::Clear();
+            t.PaperColWidths.clear();
+            t.Draw();
+            const TBoundRect2P whole = t.Gabarits();
+            t.TCustomItemDrawer::Clear();
+            if (t.RowCount() == 0 && whole.Height() <= 0)
+                continue;
+            t.PaperColWidths.clear();
+            for (int c = 0; c < t.ColCount(); ++c)
+                t.PaperColWidths.push_back(t.ColWidths(c));
+            r.Widest = std::max(r.Widest, whole.Width());
+            // A table wider than the area is reduced to its width, every page.
+            const double kw = whole.Width() > firstArea.Width() + eps ? firstArea.Width() / whole.Width() : 1.0;
 
-    for (const auto &source : Items) {
-        // The whole table at paper size gives the columns every page keeps.
-        TSpecificTable &t = *source;
-        t.TCustomItemDrawer::Clear();
-        t.PaperColWidths.clear();
-        t.Draw();
-        const TBoundRect2P whole = t.Gabarits();
-        t.TCustomItemDrawer::Clear();
-        if (t.RowCount() == 0 && whole.Height() <= 0)
-            continue;
-        t.PaperColWidths.clear();
-        for (int c = 0; c < t.ColCount(); ++c)
-            t.PaperColWidths.push_back(t.ColWidths(c));
-        // A table wider than the area is reduced to its width, every page.
-        const double kw = whole.Width() > firstArea.Width() + eps ? firstArea.Width() / whole.Width() : 1.0;
-        needW = std::max(needW, whole.Width());
-
-        const int head = t.HeadRows(), rows = t.RowCount();
-        int first = head;
-        for (;;) {
-            const double room = (top - areaOf(pages.size() - 1).BottomLeft.yp - (pageEmpty() ? 0 : gap)) / kw;
-            // The most rows from First that go into the room, ending where
-            // the table may break.
-            // Estimated from the heads and the rows' heights, then tried.
-            double estimate = heightOf(*t.PageCopy(first, first, false));
-            int last = first;
-            while (last < rows && estimate + t.RowHeights(last) <= room + eps)
-                estimate += t.RowHeights(last++);
-            std::unique_ptr<TSpecificTable> piece;
-            while (last > first || (last == first && first == rows)) {
-                if (last == rows || t.CanBreakBefore(last)) {
-                    piece = t.PageCopy(first, last, last == rows);
-                    if (heightOf(*piece) <= room + eps)
+            const int head = t.HeadRows(), rows = t.RowCount();
+            int first = head;
+            for (;;) {
+                const double room = (top - areaOf(pages.size() - 1).BottomLeft.yp - (pageEmpty() ? 0 : gap)) / kw;
+                // The most rows from First that go into the room, ending where
+                // the table may break.
+                // Estimated from the heads and the rows' heights, then tried.
+                double estimate = heightOf(*t.PageCopy(first, first, false));
+                int last = first;
+                while (last < rows && estimate + t.RowHeights(last) <= room + eps)
+                    estimate += t.RowHeights(last++);
+                std::unique_ptr<TSpecificTable> piece;
+                while (last > first || (last == first && first == rows)) {
+                    if (last == rows || t.CanBreakBefore(last)) {
+                        piece = t.PageCopy(first, last, last == rows);
+                        if (heightOf(*piece) <= room + eps)
+                            break;
+                        piece.reset();
+                    }
+                    if (last == first)
                         break;
+                    --last;
+                }
+                if (!piece || (last == first && first < rows)) {
                     piece.reset();
+                    if (!pageEmpty()) {
+                        newPage();
+                        continue;
+                    }
+                    // Not a row goes into an empty page: the first rows that may
+                    // stand apart alone, reduced to the area.
+                    last = std::min(first + 1, rows);
+                    while (last < rows && !t.CanBreakBefore(last))
+                        ++last;
+                    piece = t.PageCopy(first, last, last == rows);
                 }
-                if (last == first)
+                const TBoundRect2P area = areaOf(pages.size() - 1);
+                const double h = heightOf(*piece);
+                double k = kw;
+                if (h * k > area.Height() + eps)
+                    k = area.Height() / h;
+                r.Reduced = std::min(r.Reduced, k);
+                const double at = pageEmpty() ? top : top - gap;
+                pages.back().push_back({std::move(piece), k, at});
+                top = at - h * k;
+                first = last;
+                if (first >= rows)
                     break;
-                --last;
             }
-            if (!piece || (last == first && first < rows)) {
-                piece.reset();
-                if (!pageEmpty()) {
-                    newPage();
-                    continue;
-                }
-                // Not a row goes into an empty page: the first rows that may
-                // stand apart alone, reduced to the area.
-                last = std::min(first + 1, rows);
-                while (last < rows && !t.CanBreakBefore(last))
-                    ++last;
-                piece = t.PageCopy(first, last, last == rows);
-                needH = std::max(needH, heightOf(*piece));
-            }
-            const TBoundRect2P area = areaOf(pages.size() - 1);
-            const double h = heightOf(*piece);
-            double k = kw;
-            if (h * k > area.Height() + eps)
-                k = area.Height() / h;
-            reduced = std::min(reduced, k);
-            const double at = pageEmpty() ? top : top - gap;
-            pages.back().push_back({std::move(piece), k, at});
-            top = at - h * k;
-            first = last;
-            if (first >= rows)
-                break;
         }
-    }
-    if (pages.back().empty())
-        pages.pop_back();
-    if (pages.empty())
+        if (pages.back().empty())
+            pages.pop_back();
+        return r;
+    };
+
+    // The chosen format when it holds every table at its paper size; else
+    // the smallest larger format that does, named in the run's message as
+    // the other sheets moved onto a larger format are. A specification
+    // reduced to fit the chosen format had texts of a third of their height
+    // (the kitchen's panel specification at 36 % on A4 portrait).
+    TPagination made = paginate(FShtampDrawer->FrameFormat());
+    if (made.Pages.empty())
         return;
-    if (reduced < 1) {
-        // Told by the run as a block sheet's reduced tables are, with the
-        // smallest format (A4 to A0, then A0 of growing multiplicity, the
-        // chosen orientation first) that holds them at their paper size.
-        FFormatShortage.Short = true;
-        FFormatShortage.Scale = 1;
-        FFormatShortage.FormatScale = 1;
-        FFormatShortage.TablesReduced = reduced;
-        FFormatShortage.NoViews = true;
-        for (int step = 0; step <= 4 + 8 && FFormatShortage.Format.isEmpty(); ++step) {
-            const int f = step <= 4 ? 4 - step : 0, k = step <= 4 ? 1 : step - 3;
-            for (bool horiz : {sh.MashOrientHoriz, !sh.MashOrientHoriz}) {
-                const TBoundRect2P a = TShtampDrawer::FormatArea(f, k, horiz, 1);
-                if (a.Width() + eps >= needW && a.Height() + eps >= needH) {
-                    FFormatShortage.Format = TShtampDrawer::FormatName(f, k) +
-                                             (horiz ? TranslateText(" альбомный") : TranslateText(" книжный"));
-                    break;
-                }
+    if (made.Reduced < 1) {
+        TPagination reducedOnChosen = std::move(made);
+        made = {};
+        for (const TSheetFormat &f : LargerFormats(FShtampDrawer->FrameFormat())) {
+            // A format narrower than the widest table is not tried.
+            if (TShtampDrawer::FormatArea(f.Format, f.Kratn, f.Horiz, 1).Width() + eps < reducedOnChosen.Widest)
+                continue;
+            TPagination there = paginate(f);
+            if (there.Reduced >= 1) {
+                FShtampDrawer->OwnFormat = f;
+                FFormatShortage.Short = true;
+                FFormatShortage.Moved = true;
+                FFormatShortage.NoViews = true;
+                FFormatShortage.Scale = 1;
+                FFormatShortage.FormatScale = 1;
+                FFormatShortage.Format = TShtampDrawer::FormatName(f);
+                made = std::move(there);
+                break;
             }
         }
+        if (made.Pages.empty()) {
+            // No format holds it (a table wider than A0×9): reduced on the
+            // chosen format, and told so with the smallest format that
+            // would hold it.
+            made = std::move(reducedOnChosen);
+            FFormatShortage.Short = true;
+            FFormatShortage.Scale = 1;
+            FFormatShortage.FormatScale = 1;
+            FFormatShortage.TablesReduced = made.Reduced;
+            FFormatShortage.NoViews = true;
+        }
     }
+    std::vector<std::vector<TPiece>> &pages = made.Pages;
+    const auto areaOf = [&](size_t Page) { return Page == 0 ? made.FirstArea : made.NextArea; };
+    // The sheet's width: the area ends 10 mm before the format's right edge.
+    const double pageStep = made.FirstArea.TopRight.xp + 10 + PagesGap;
 
     // The pieces drawn, each at the left of its page's area.
     for (size_t p = 0; p < pages.size(); ++p) {

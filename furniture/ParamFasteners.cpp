@@ -1,6 +1,7 @@
 #include "furniture/ParamFasteners.h"
 
 #include "core/KindRegistry.h"
+#include "core/UnreadFileGuard.h"
 #include "core/Localization.h"
 #include "core/XBSFormat.h"
 #include "geometry/Geometry2DElemList.h"
@@ -11,6 +12,8 @@
 #include "kernel3d/Triangles3D.h"
 #include "platform/NativeXml.h"
 #include "platform/SysUtils.h"
+
+#include <QDir>
 
 #include <cmath>
 #include <utility>
@@ -28,11 +31,8 @@ TKindRegistry<TParamFastener::TMaker, pftBox + 1> KindMakers;
 // read. Nested members (hole groups) count too.
 void RefuseNonFiniteNumbers(const TXBSNode *Node)
 {
-    const TVarType type = Node->VarType();
-    if ((type == varDouble || type == varSingle || type == varCurrency) && !std::isfinite(Node->AsFloat()))
-        throw EReadError(Format("%s = %s", QString::fromLatin1(Node->Name()), Node->AsString()));
-    for (int i = 0; i < Node->Count(); ++i)
-        RefuseNonFiniteNumbers(Node->Nodes(i));
+    if (const TXBSNode *bad = FindNonFiniteNumber(Node))
+        throw EReadError(Format("%s = %s", QString::fromLatin1(bad->Name()), bad->AsString()));
 }
 
 [[noreturn]] void RaiseInvalidType()
@@ -421,6 +421,7 @@ void TParamFastGroup::LoadFrom(TXBSNode *Node)
 {
     FItems.clear();
     FUnread.reset();
+    FUnreadNotes.clear();
     FType = StoredType(Node->ReadInteger("Class"));
     FName = Node->ReadString("Name");
     const int32_t classHash = TXBSIdentObj::NameHash("Class");
@@ -436,9 +437,13 @@ void TParamFastGroup::LoadFrom(TXBSNode *Node)
             f->LoadFrom(child);
         } catch (const EAbort &) {
             throw;
-        } catch (const Exception &) {
+        } catch (const Exception &e) {
             // The other members are still read; this one is kept as stored.
             FItems.pop_back();
+            FUnreadNotes << StoredMemberNote(child, "Name", e.Message(), [this](TXBSNode *Member) {
+                RefuseNonFiniteNumbers(Member);
+                TParamFastener::CreateNew(FType)->LoadFrom(Member);
+            });
             if (!FUnread)
                 FUnread = std::make_unique<TXBSDoc>();
             FUnread->NodeNew(QByteArrayView())->Assign(child);
@@ -464,6 +469,20 @@ void TParamFastGroup::LoadFromXML(TXmlNode Node)
 }
 
 // --- TParamFastDB ----------------------------------------------------------------
+
+QString TParamFastDB::LeftOutMessage() const
+{
+    QStringList notes;
+    for (const auto &g : FGroups)
+        for (const QString &n : g->UnreadNotes())
+            notes << TranslateFormat("%s, группа «%s»", n, g->Name());
+    if (notes.isEmpty())
+        return QString();
+    return TranslateFormat("В базе крепежа \"%s\" есть крепёж, который не удалось прочитать. "
+                           "Он не показан и в изделия не попадёт; в файле он остался как был:",
+                           QDir::toNativeSeparators(FFileName)) +
+           QLatin1Char('\n') + notes.join(QLatin1Char('\n'));
+}
 
 TParamFastDB::TParamFastDB() = default;
 

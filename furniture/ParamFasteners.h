@@ -175,6 +175,9 @@ public:
     // members, kept as stored and written back after them, so that a save
     // keeps them in the user's file. Merging never copies them.
     int UnreadCount() const noexcept;
+    // One line per such member: its name and the field that could not be
+    // read, with what is stored there ("«Конфирмат»: L = NAN").
+    const QStringList &UnreadNotes() const noexcept { return FUnreadNotes; }
 
 private:
     TParamFastType FType;
@@ -182,6 +185,7 @@ private:
     int FSelectedIndex = 0;
     std::vector<std::unique_ptr<TParamFastener>> FItems;
     std::unique_ptr<TXBSDoc> FUnread;
+    QStringList FUnreadNotes;
 };
 
 // The user's database of parametric fasteners: groups of descriptions, kept
@@ -226,6 +230,9 @@ public:
     void Flush();
     // The thirteen default groups, empty.
     void LoadDefaults();
+    // The warning for the members the last load left out, naming each and
+    // what is stored for it; empty when none.
+    QString LeftOutMessage() const;
 
 private:
     QString FFileName;

@@ -1,5 +1,6 @@
 #include "geometry/ContourBoolean2d.h"
 
+#include "geometry/BooleanArrangement2d.h"
 #include "geometry/BooleanPieces2d.h"
 
 #include "geometry/ContourContainment2d.h"
@@ -1742,6 +1743,22 @@ bool IsElemOffsetInside(const T2DElement &Elem, const T2DElemList &Contour, uint
 bool ContoursBoolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, T2DElemList &ResultA,
                      T2DElemList &ResultB)
 {
+    // A region against one of some size, into empty owning lists: on the
+    // arrangement of both boundaries within the tolerance
+    // (BooleanArrangement2d.h). Boundaries in general position, what that
+    // cannot take (other kinds of element, contours that do not close, lists
+    // that already hold pieces) and the degenerate operands are answered by
+    // the cut and the side tests of each piece, which keep each element's
+    // pieces in their order.
+    if (Mode <= 2 && A.Count() > 0 && B.Count() > 0 && BoxAtLeast(B, GeomAccuracy) && ResultA.Count() == 0 &&
+        ResultB.Count() == 0 && ResultA.OwnsObjects() && ResultB.OwnsObjects() && &ResultA != &ResultB) {
+        T2DElemList ra, rb;
+        if (BooleanDetail::ArrangementBoolean(A, B, Mode, ra, rb) == BooleanDetail::TArrangementOutcome::Done) {
+            BooleanMoveAll(ra, ResultA);
+            BooleanMoveAll(rb, ResultB);
+            return true;
+        }
+    }
     return BooleanDetail::ContoursBooleanWith(A, B, Mode, ResultA, ResultB, true, nullptr);
 }
 

@@ -379,6 +379,7 @@ void TFastenerCache::Load(const QString &APath, const QString &AFragmentPath)
 {
     Path = APath;
     FFragmentPath = AFragmentPath;
+    FLeftOutTold = false;
     try {
         FParamDB->LoadFromFile(APath + QStringLiteral("Fasteners.config"));
         MigrateOldSchemes();
@@ -388,6 +389,13 @@ void TFastenerCache::Load(const QString &APath, const QString &AFragmentPath)
     RefreshParams();
     FFreeForm->SetFolder(APath);
     FFragment->SetFolder(AFragmentPath);
+}
+
+QString TFastenerCache::TakeLeftOutMessage()
+{
+    if (std::exchange(FLeftOutTold, true))
+        return QString();
+    return FParamDB->LeftOutMessage();
 }
 
 void TFastenerCache::MigrateOldSchemes()

@@ -154,6 +154,9 @@ public:
     void Load(const QString &APath, const QString &AFragmentPath);
     // Reloads when stale.
     void Prepare();
+    // The base's warning about members the last load left out, once per
+    // load: empty when none or when already taken.
+    QString TakeLeftOutMessage();
     // Marks the cache stale (the watchers' event).
     void ContentChanged() noexcept { FNeedUpdate.store(true); }
     // Rebuilds the parametric section from the base.
@@ -176,6 +179,7 @@ private:
     std::unique_ptr<TParamFastDB> FParamDB;
     QString FFragmentPath;
     std::atomic<bool> FNeedUpdate{false};
+    bool FLeftOutTold = false;
     TCacheFastSection *FStandart;
     TCacheFastSection *FFreeForm;
     TCacheFastSection *FFragment;

@@ -712,7 +712,13 @@ bool RunSelector(TFastenerCache *Cache, QString &ActiveFile, QString &Code, cons
     } busy;
     TFrmFastenerSelector form(Cache, Filter, ParamFilter, ActiveFile, ActiveDialogParent());
     form.SetMtList(MtList, AddMaterials);
-    QTimer::singleShot(0, &form, [&busy] { busy.End(); });
+    QTimer::singleShot(0, &form, [&busy, Cache] {
+        busy.End();
+        // Members the base could not read are missing from the tree: the
+        // user hears which, and that the file keeps them.
+        if (const QString text = Cache->TakeLeftOutMessage(); !text.isEmpty())
+            TDialogs::MessageDlg(text, mtWarning, {mbOK});
+    });
     if (form.exec() != QDialog::Accepted) {
         ActiveFile.clear();
         return false;

@@ -195,7 +195,9 @@ void TDraftPaintBox::NewImage(int W, int H)
     // The painter object stays the same: the drafting state keeps its address.
     if (FPainter.isActive())
         FPainter.end();
-    FImage = QImage(std::max(W, 1), std::max(H, 1), QImage::Format_RGB32);
+    FWidth = std::max(W, 1);
+    FHeight = std::max(H, 1);
+    FImage = QImage(FWidth, FHeight, QImage::Format_RGB32);
     const uint32_t bg = SheetBackgroundColor();
     FImage.fill(QColor(int(bg & 0xFF), int((bg >> 8) & 0xFF), int((bg >> 16) & 0xFF)));
     FPainter.begin(&FImage);
@@ -204,9 +206,29 @@ void TDraftPaintBox::NewImage(int W, int H)
 void TDraftPaintBox::EnsureSize()
 {
     // A hidden widget gets its resize event only when shown.
-    if (width() == FImage.width() && height() == FImage.height())
+    const int w = std::max(width(), 1);
+    const int h = std::max(height(), 1);
+    if (w == FWidth && h == FHeight)
         return;
-    NewImage(width(), height());
+    // A drawing run opens dozens of windows, each over the one before: the
+    // picture of one not yet drawn is made when it is first painted, so the
+    // covered ones take no image and no time. What is drawn meanwhile goes
+    // to the old image and is drawn again whole then.
+    if (FOwner->FStale) {
+        FWidth = w;
+        FHeight = h;
+    } else
+        NewImage(w, h);
+    if (DraftState().TekPaintBox == this)
+        TParCanvas::SetPaint(this);
+}
+
+void TDraftPaintBox::EnsureImage()
+{
+    EnsureSize();
+    if (FImage.width() == FWidth && FImage.height() == FHeight)
+        return;
+    NewImage(FWidth, FHeight);
     if (DraftState().TekPaintBox == this)
         TParCanvas::SetPaint(this);
 }
@@ -215,6 +237,9 @@ void TDraftPaintBox::paintEvent(QPaintEvent *Event)
 {
     if (FOwner->FStale && !FOwner->FInPaint)
         FOwner->PaintBoxPaint();
+    // A window without a sheet (or painted inside its own redraw) shows the
+    // background at least.
+    EnsureImage();
     QPainter p(this);
     p.drawImage(Event->rect().topLeft(), FImage, Event->rect());
 }
@@ -222,11 +247,9 @@ void TDraftPaintBox::paintEvent(QPaintEvent *Event)
 void TDraftPaintBox::resizeEvent(QResizeEvent *Event)
 {
     QWidget::resizeEvent(Event);
-    if (width() == FImage.width() && height() == FImage.height())
+    if (std::max(width(), 1) == FWidth && std::max(height(), 1) == FHeight)
         return;
-    NewImage(width(), height());
-    if (DraftState().TekPaintBox == this)
-        TParCanvas::SetPaint(this);
+    EnsureSize();
     if (FOwner->FStale)
         update();
     else
@@ -585,6 +608,7 @@ void TChild2D::RepaintAll()
             DraftState().CurrentOblOkn = Sheet;
         }
     } restore{saved, s.TekPaintBox, s.CurrentOblOkn};
+    FPaintBox->EnsureImage();
     LoadView();
     s.CurrentOblOkn = FOknObl.get();
     FStale = false;

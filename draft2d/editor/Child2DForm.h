@@ -45,13 +45,19 @@ public:
     explicit TDraftPaintBox(TChild2D *Owner);
     ~TDraftPaintBox() override;
 
-    int Width() const override { return FImage.width(); }
-    int Height() const override { return FImage.height(); }
+    // The picture's size: the widget's, also while the picture itself waits
+    // for the window's first whole redraw.
+    int Width() const override { return FWidth; }
+    int Height() const override { return FHeight; }
     QPainter *Canvas() override { return &FPainter; }
     QPoint MapToGlobal(const QPoint &P) const override { return mapToGlobal(P); }
     const QImage &Image() const noexcept { return FImage; }
-    // The image follows the widget's size (drawn again by the owner).
+    // The image follows the widget's size (drawn again by the owner). A
+    // window whose whole picture is due at its next paint only takes the
+    // size: the image is made when it is drawn (EnsureImage).
     void EnsureSize();
+    // The image made at the picture's size, before it is drawn whole.
+    void EnsureImage();
 
 protected:
     void paintEvent(QPaintEvent *Event) override;
@@ -65,6 +71,8 @@ protected:
 private:
     void NewImage(int W, int H);
     TChild2D *FOwner;
+    int FWidth = 1;
+    int FHeight = 1;
     QImage FImage;
     QPainter FPainter;
 };
@@ -193,6 +201,9 @@ public:
     // is first painted: a window that others cover is not drawn until it is
     // seen (a drawing run opens dozens of sheets on top of each other).
     void ShowAllWhenSeen();
+    // Set before the window is first shown: it is drawn when first painted,
+    // not at its first size (a window a sheet is put into at once).
+    void DrawWhenSeen() { FStale = true; }
     void RepaintAll();
     void ZoomAtCursor(bool In);
     bool SelectElementAtCursor(bool Toggle);

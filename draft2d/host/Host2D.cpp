@@ -391,9 +391,11 @@ TChild2D *THost2D::ActiveChild() const
     return w ? dynamic_cast<TChild2D *>(w->widget()) : nullptr;
 }
 
-TChild2D *THost2D::NewWindow()
+TChild2D *THost2D::NewWindow(bool DrawWhenSeen)
 {
     TChild2D *child = NewHiddenWindow();
+    if (DrawWhenSeen)
+        child->DrawWhenSeen();
     child->Show();
     FArea->setActiveSubWindow(SubWindowOf(child));
     return child;

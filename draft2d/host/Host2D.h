@@ -50,8 +50,9 @@ public:
     bool OpenFile(const QString &FileName);
     // The window of that file (the same file by another path too), or null.
     TChild2D *WindowOfFile(const QString &FileName) const;
-    // A new window with an empty sheet.
-    TChild2D *NewWindow();
+    // A new window with an empty sheet. DrawWhenSeen: for a sheet put into
+    // it at once, drawn when first painted (see TChild2D::DrawWhenSeen).
+    TChild2D *NewWindow(bool DrawWhenSeen = false);
     // "Новый": a new window with an empty sheet, fitted once it has its size.
     TChild2D *NewSheet();
     // The Russian name of a command class in the "Команды" menu (empty for

@@ -64,7 +64,7 @@ int main(int argc, char **argv)
         THost2D host;
         // A drawing run opens its sheets as windows of this host.
         TDrawingHostServices services;
-        services.NewWindow = [&host] { return host.NewWindow(); };
+        services.NewWindow = [&host] { return host.NewWindow(true); };
         services.CheckPositions = [](THoleDrilling &Drilling, TModel3D &Model, TUndo3D *Undo) {
             return TFormPanelsCompare::ShowForm(&Drilling, &Model, pctAll, Undo, QString());
         };

@@ -4,6 +4,7 @@
 #include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/Lstamp.h"
 #include "draft2d/model/TypebufOkn.h"
+#include "draft2d/model/geom.h"
 #include "draft2d/model/gprdatSmeta.h"
 #include "draft2d/model/typePrim.h"
 #include "draft2d/model/typeRazmer.h"
@@ -726,7 +727,32 @@ void TReadRun::Text(TLevel &L, bool Old)
     StrTxtNew t;
     t.LoadFrom(S, Old, Version);
     Finite({t.nakstr, t.hsim, t.sug, t.tp.xp, t.tp.yp});
-    AddText(T, ByLayer(c, T), t.FontName, t.Italic, t.nakstr, t.hsim, t.sug, t.gde_tp, t.zerk, t.tp, t.txt);
+    if (!AddText(T, ByLayer(c, T), t.FontName, t.Italic, t.nakstr, t.hsim, t.sug, t.gde_tp, t.zerk, t.tp, t.txt))
+        return;
+    // The length and end point were measured at the scale the text was made
+    // at, which a file does not keep for each element: the stored ones are
+    // kept when they are sound (a length in range whose end point lies where
+    // it says from the start), so that a sheet read and written again keeps
+    // its bytes; damaged ones are measured again.
+    // Texts of older records and files were measured with other fonts and
+    // units: always measured again. So are a fragment's, which go into a
+    // drawing of the current scale rather than into the views they were
+    // made in.
+    auto *made = T.Count() > 0 ? dynamic_cast<TText *>(T.Items(T.Count() - 1)) : nullptr;
+    if (!made || Old || Version < DraftUtf8TextVersion || !LdwOkn)
+        return;
+    StrTxtNew &m = made->Tte;
+    // The drawing's coordinate bound (the text constructors refuse beyond it).
+    constexpr double MaxLength = 1e11;
+    if (!(t.dlina >= 0 && t.dlina <= MaxLength) || !std::isfinite(t.tk.xp) || !std::isfinite(t.tk.yp))
+        return;
+    Pnt end;
+    PolarPnt(t.tp, end, t.nakstr, t.dlina);
+    const double tol = 1e-6 * std::max(1.0, t.dlina);
+    if (std::fabs(end.xp - t.tk.xp) <= tol && std::fabs(end.yp - t.tk.yp) <= tol) {
+        m.dlina = t.dlina;
+        m.tk = t.tk;
+    }
 }
 
 void TReadRun::Layer(TLevel &L, bool Old)
@@ -781,6 +807,12 @@ void TReadRun::View(bool Old)
         throw EStructure();
     LdwWid = LdwOkn->Items(c);
     LdwWid->SetParamWid(ms, xsk, ysk, name, state);
+    // The view's texts and annotations were measured at its scale when they
+    // were made: read at the sheet's scale, a text's length and end point
+    // came back different from those written (every text of a view at 1:2
+    // half as long as drawn).
+    if (ms > 0)
+        DraftState().mstb = ms;
     if (state == 1 && c > 0)
         LdwOkn->Vtekwid = uint16_t(c);
     ++ViewCounter;
@@ -1118,7 +1150,11 @@ bool ReadLDWData(TVtStreamWrapper &Reader, TOblOkn *Okn, bool NotDrawVspom)
         st.PendingError = StructureError();
         return false;
     }
-    RunRecords(S, *Okn->Items(1)->Items(1), version, NotDrawVspom, Okn, false);
+    {
+        // Each view is read at its own scale; the sheet's stays current.
+        TDraftValueScope<double> sheetScale(st.mstb, st.mstb);
+        RunRecords(S, *Okn->Items(1)->Items(1), version, NotDrawVspom, Okn, false);
+    }
     int32_t counter = 0;
     DraftHooks().PostProcessSheet(Okn, nullptr, counter, version);
     if (!NotDrawVspom)

@@ -11,10 +11,15 @@
 #include "drawings/DrawingsSpecifications.h"
 #include "editing/ChildForm.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QObject>
 #include <QPointer>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -63,6 +68,58 @@ private:
     TChild2D *FChild;
 };
 
+// While a run makes its sheets, the sheet windows of the main window are not
+// drawn: the progress window's event processing would otherwise draw every
+// sheet as it opens, each then covered by the next, which took longer than
+// making them. The main window is disabled behind the modal progress window
+// meanwhile. The sheets left on top are drawn before any question or message
+// of the run and when it ends.
+class TSheetAreaFreeze : public QObject
+{
+public:
+    QPointer<QWidget> MainWindow;
+    // Between the run's start and end only.
+    bool InRun = false;
+
+    void Freeze()
+    {
+        if (!InRun || FFrozen || !MainWindow || !qApp)
+            return;
+        qApp->installEventFilter(this);
+        FFrozen = true;
+    }
+    void Thaw()
+    {
+        if (!FFrozen)
+            return;
+        FFrozen = false;
+        if (qApp)
+            qApp->removeEventFilter(this);
+        if (MainWindow)
+            for (QWidget *w : MainWindow->findChildren<QWidget *>())
+                if (dynamic_cast<TDraftPaintBox *>(w))
+                    w->update();
+    }
+
+protected:
+    bool eventFilter(QObject *Object, QEvent *Event) override
+    {
+        if (Event->type() != QEvent::Paint || !Object->isWidgetType() || !MainWindow)
+            return false;
+        auto *box = dynamic_cast<TDraftPaintBox *>(Object);
+        return box && MainWindow->isAncestorOf(box);
+    }
+
+private:
+    bool FFrozen = false;
+};
+
+TSheetAreaFreeze &SheetAreas()
+{
+    static TSheetAreaFreeze f;
+    return f;
+}
+
 class THostDrawingWindows : public IDrawingWindows
 {
 public:
@@ -70,6 +127,7 @@ public:
 
     IDrawingWindow *CreateWindow(const QString &Caption) override
     {
+        SheetAreas().Freeze();
         TChild2D *w = NewWindow ? NewWindow() : nullptr;
         if (!w)
             return nullptr;
@@ -143,6 +201,7 @@ public:
     void BeforeGeneration() override
     {
         Windows().Made.clear();
+        SheetAreas().InRun = true;
         if (IMainForm *host = MainFormIntf())
             host->BeforeGeneration();
     }
@@ -150,6 +209,8 @@ public:
     {
         if (IMainForm *host = MainFormIntf())
             host->AfterGeneration();
+        SheetAreas().InRun = false;
+        SheetAreas().Thaw();
         Windows().BringMadeToFront();
     }
     void AfterGenerationRefresh() override
@@ -177,18 +238,38 @@ public:
     }
     int AskButtons(const QString &Text, const QStringList &Buttons) override
     {
+        SheetAreas().Thaw();
         return TDialogs::MessageDlg(Text, mtConfirmation, Buttons, 0);
     }
-    bool AskYesNo(const QString &Text) override { return TDialogs::MsgDlgYesNo(Text, mtConfirmation); }
-    void ShowNotice(const QString &Text) override { TDialogs::MsgBoxCheck(Text); }
+    bool AskYesNo(const QString &Text) override
+    {
+        SheetAreas().Thaw();
+        return TDialogs::MsgDlgYesNo(Text, mtConfirmation);
+    }
+    void ShowNotice(const QString &Text) override
+    {
+        SheetAreas().Thaw();
+        TDialogs::MsgBoxCheck(Text);
+    }
+    void ShowMessage(const QString &Text) override
+    {
+        SheetAreas().Thaw();
+        IDrawingMakerHost::ShowMessage(Text);
+    }
     QString ChooseLibrary(const QString &Proposed) override
     {
+        SheetAreas().Thaw();
         QString name = Proposed;
         return ChooseSaveFileDialog(SBLNDr, name) ? name : QString();
     }
-    bool ShowSettings(drawings::TDrawingMaker &Maker) override { return ShowDrawingsMainForm(Maker); }
+    bool ShowSettings(drawings::TDrawingMaker &Maker) override
+    {
+        SheetAreas().Thaw();
+        return ShowDrawingsMainForm(Maker);
+    }
     bool CheckPositions(THoleDrilling &HoleDrilling, TModel3D &Model) override
     {
+        SheetAreas().Thaw();
         if (!Services.CheckPositions)
             return IDrawingMakerHost::CheckPositions(HoleDrilling, Model);
         IDrawingSource *source = drawings::DrawingMaker().Source();
@@ -227,6 +308,7 @@ bool RunGOSTEditor(const QString &FileName, const std::function<IDrawingWindow *
 void RegisterDrawingHostLinks(TDrawingHostServices Services)
 {
     Windows().NewWindow = Services.NewWindow;
+    SheetAreas().MainWindow = Services.MainWindow;
     MakerLink().Services = std::move(Services);
     drawings::SetDrawingWindows(&Windows());
     drawings::SetDrawingMakerHost(&MakerLink());
@@ -239,5 +321,8 @@ void UnregisterDrawingHostLinks()
     drawings::SetDrawingMakerHost(nullptr);
     drawings::SetDrawingWindows(nullptr);
     Windows().NewWindow = nullptr;
+    SheetAreas().InRun = false;
+    SheetAreas().Thaw();
+    SheetAreas().MainWindow = nullptr;
     MakerLink().Services = {};
 }

@@ -15,7 +15,8 @@ class TUndo3D;
 
 struct TDrawingHostServices
 {
-    // A new, shown drafting window of the host (null: none).
+    // A new, shown drafting window of the host (null: none); the sheet put
+    // into it is drawn when the window is first painted.
     std::function<TChild2D *()> NewWindow;
     // The position check and hole arrangement window; false when cancelled.
     // Empty: the holes are arranged without asking.

@@ -16,6 +16,8 @@
 #include "doors/DoorsDoorPanels.h"
 #include "doors/DoorsLibrary.h"
 #include "doors/DoorsRailSlide.h"
+#include "doors/ParamFurn.h"
+#include "doors/ParamFurnCache.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -600,6 +603,39 @@ TEST_F(MainWindowTest, ADamagedMaterialsBaseIsToldAtStart)
     ASSERT_EQ(Boxes.Texts(mtError).size(), 1);
     EXPECT_TRUE(Boxes.Texts(mtError)[0].contains("Materials.xml"));
     EXPECT_TRUE(Boxes.Texts(mtError)[0].contains("повреждён"));
+}
+
+// A fitting of the base whose size is stored as NaN is told once the window is
+// up, with what the file holds, and the file keeps it.
+TEST_F(MainWindowTest, ALeftOutFittingIsToldAtStart)
+{
+    W.reset();
+    TVtParams *host = std::exchange(VtParams, nullptr);
+    Open();
+    const QString file = VtParams->Paths()->FAST.Path() + QStringLiteral("Furniture.config");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+    {
+        TXBSDoc doc;
+        TXBSNode *node = doc.NodeNew("Fastener");
+        node->WriteString("Material", QStringLiteral("Петля НК"));
+        node->WriteFloat("Width", std::nan(""));
+        node->WriteInteger("FurnType", TParamFurnCustom::pftPlank);
+        doc.SaveToFile(file);
+    }
+    GetFurnCache()->ContentChanged();
+    W->show();
+    EXPECT_TRUE(PumpUntil([&] { return !Boxes.Texts(mtWarning).isEmpty(); }));
+    W.reset();
+    VtParams = host;
+    CreateAppEnvironment(QString(), false);
+    GetFurnCache()->ContentChanged();
+    ASSERT_EQ(Boxes.Texts(mtWarning).size(), 1);
+    const QString told = Boxes.Texts(mtWarning)[0];
+    EXPECT_TRUE(told.contains(QStringLiteral("Furniture.config")) && told.contains(QStringLiteral("«Петля НК»: Width = ")))
+        << told.toStdString();
+    TXBSDoc back;
+    back.LoadFromFile(file);
+    EXPECT_EQ(back.Count(), 1);
 }
 
 // After an unclean exit, with a materials base that leaves an entry out, the

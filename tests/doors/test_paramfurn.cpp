@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <thread>
 
 namespace {
@@ -265,6 +266,11 @@ TEST_F(ParamFurnFile, LoadKeepsWhatItCannotMakeAndSavesItBack)
     EXPECT_FALSE(db.LoadFailed());
     ASSERT_EQ(db.Count(), 2);
     EXPECT_EQ(db.KeptNodeCount(), 6);
+    // Only the fitting of a known kind that failed to read is told; kinds of
+    // a later version are no fault of the file.
+    EXPECT_EQ(db.LeftOutMessage().count(QStringLiteral("«")), 1);
+    EXPECT_TRUE(db.LeftOutMessage().contains(QStringLiteral("«без имени»: L = not a length")))
+        << db.LeftOutMessage().toStdString();
     EXPECT_EQ(db[0]->Material(), QStringLiteral("first"));
     EXPECT_EQ(db[1]->FurnType(), F::pftRailTop);
     EXPECT_EQ(db[1]->Material(), QStringLiteral("last"));
@@ -335,6 +341,51 @@ TEST_F(ParamFurnFile, KeptNodesRoundTripByteForByte)
     ASSERT_EQ(db.KeptNodeCount(), 2);
     db.Flush();
     EXPECT_EQ(FileBytes(FileName), before);
+}
+
+// A size stored as NaN or an infinity is no size: the fitting is left out of
+// the lists and kept as stored, and the warning quotes what the file holds.
+TEST_F(ParamFurnFile, ASizeThatIsNoNumberIsLeftOutKeptAndTold)
+{
+    for (const double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        SCOPED_TRACE(bad);
+        TXBSDoc doc;
+        TParamFurnPlank ok;
+        ok.SetMaterial(QStringLiteral("Планка"));
+        ok.SaveTo(doc.NodeNew("Fastener"));
+        TParamFurnPlank damaged;
+        damaged.SetMaterial(QStringLiteral("Планка-2"));
+        TXBSNode *node = doc.NodeNew("Fastener");
+        damaged.SaveTo(node);
+        TXBSNode *size = nullptr;
+        for (int i = 0; i < node->Count() && !size; ++i)
+            if (node->GetNode(i)->VarType() == varDouble)
+                size = node->GetNode(i);
+        ASSERT_TRUE(size);
+        size->SetAsFloat(bad);
+        doc.SaveToFile(FileName);
+        const QByteArray stored = FileBytes(FileName);
+
+        TParamFurnDB db;
+        db.LoadFromFile(FileName);
+        ASSERT_EQ(db.Count(), 1);
+        EXPECT_EQ(db[0]->Material(), QStringLiteral("Планка"));
+        EXPECT_EQ(db.KeptNodeCount(), 1);
+        const QString told = db.LeftOutMessage();
+        const QString field = QString::fromLatin1(size->Name()) + QStringLiteral(" = ") + size->AsString();
+        EXPECT_TRUE(told.contains(QStringLiteral("Furniture.config")) &&
+                    told.contains(QStringLiteral("«Планка-2»: ") + field))
+            << told.toStdString();
+        db.Flush();
+        EXPECT_EQ(FileBytes(FileName), stored);
+
+        // A base read whole says nothing.
+        TParamFurnDB clean;
+        clean.Add(TParamFurnCustom::MakeCopy(db[0]));
+        clean.SaveToFile(FileName);
+        clean.LoadFromFile(FileName);
+        EXPECT_TRUE(clean.LeftOutMessage().isEmpty());
+    }
 }
 
 TEST_F(ParamFurnFile, SaveAndLoadKeepOrderAndForm)

@@ -368,6 +368,48 @@ TEST_F(RWFilesTest, EveryKindRoundTripsByteForByte)
     ExpectSameBytes(SheetBytes(doc2), ldw);
 }
 
+// Texts keep the length they were measured with at their view's scale: a
+// sheet saved while another scale is current reads back to the same bytes,
+// and a text whose stored end point does not match its length is measured
+// again, at its view's scale (not the sheet's), whatever the current one.
+TEST_F(RWFilesTest, TextsReadAtTheirViewsScale)
+{
+    TOblOkn doc(QStringLiteral("Лист"), 1);
+    NameDocument(doc);
+    doc.AddWid(0.5);
+    TOblBufer &layer = *doc.Items(2)->Items(1);
+    TDraftState &st = DraftState();
+    {
+        TDraftValueScope<double> view(st.mstb, 0.5);
+        AddText(layer, TPColor{}, QString(), false, 0, 5, 1, 0, 0, Pnt{10, 20}, QStringLiteral("Полка 568"));
+        AddText(layer, TPColor{}, QString(), false, 0.5, 5, 1, 0, 0, Pnt{30, 40}, QStringLiteral("250 150"));
+    }
+    ASSERT_EQ(layer.Count(), 2);
+    const StrTxtNew first = static_cast<TText *>(layer.Items(0))->Tte;
+    const StrTxtNew second = static_cast<TText *>(layer.Items(1))->Tte;
+    ASSERT_GT(first.dlina, 0);
+    // The second's end point damaged: past its length.
+    static_cast<TText *>(layer.Items(1))->Tte.tk = Pnt{1e6, -1e6};
+    st.mstb = 1;
+    const QByteArray ldw = SheetBytes(doc);
+
+    st.mstb = 3;   // a window of another scale is current
+    TOblOkn back(QString(), 1);
+    ASSERT_TRUE(ReadSheet(ldw, back)) << st.PendingError.toStdString();
+    EXPECT_DOUBLE_EQ(st.mstb, 1);   // the sheet's scale is current after it
+    ASSERT_GE(back.Count(), 3);
+    const TOblBufer &read = *back.Items(2)->Items(1);
+    ASSERT_EQ(read.Count(), 2);
+    const StrTxtNew &a = static_cast<const TText *>(read.Items(0))->Tte;
+    const StrTxtNew &b = static_cast<const TText *>(read.Items(1))->Tte;
+    EXPECT_EQ(a.dlina, first.dlina);
+    EXPECT_EQ(a.tk.xp, first.tk.xp);
+    EXPECT_EQ(a.tk.yp, first.tk.yp);
+    EXPECT_NEAR(b.dlina, second.dlina, 1e-9 * second.dlina);
+    EXPECT_NEAR(b.tk.xp, second.tk.xp, 1e-6);
+    EXPECT_NEAR(b.tk.yp, second.tk.yp, 1e-6);
+}
+
 // Reads a sheet of view records V0, V1 and then Body.
 bool ReadSheetBody(const TBytes &Body, TOblOkn &Doc, int Version = 100)
 {

@@ -810,6 +810,7 @@ TEST_F(CabinetRun, SpecificationSheetsFramedAsTheOthers)
             Params().ActiveSet()->Specif->FileFormats = uint8_t(1u << ffLDW);
             THostSheetWindows windows;
             SetDrawingWindows(&windows);
+            FHost.Messages.clear();
             Run();
             SetDrawingWindows(&FWindows);
             int specs = 0;
@@ -826,18 +827,29 @@ TEST_F(CabinetRun, SpecificationSheetsFramedAsTheOthers)
                 }
                 if (kind != shtA4)
                     continue;
-                // Inside the free area of the A3 landscape frame (a table
-                // over pages: LongSpecificationGoesOverPages).
+                // Inside the free area of its frame (a table over pages:
+                // LongSpecificationGoesOverPages): A3 landscape, or the
+                // larger format the run's message names for a table wider
+                // than that.
                 int frames = 0;
                 for (const TPdElem &e : SheetElems(sheet))
                     frames += e.Kind == ekStamp;
                 if (frames > 1)
                     continue;
+                const TListStamp &f = *sheet.ListStampOkn;
+                const TShtampDrawer::TSheetFormat format{f.Nomf, f.Kratf, f.Orienf == 0};
+                const QString named = QStringLiteral("«%1»: формат %2, масштаб 1:1")
+                                          .arg(w->Caption, TShtampDrawer::FormatName(format));
+                if (f.Nomf != 3 || f.Kratf != 1 || f.Orienf != 0)
+                    EXPECT_TRUE(FHost.Messages.join('\n').contains(named)) << FHost.Messages.join('\n').toStdString();
+                else
+                    EXPECT_FALSE(FHost.Messages.join('\n').contains(w->Caption));
+                const TBoundRect2P area = TShtampDrawer::FormatArea(format.Format, format.Kratn, format.Horiz, 1);
                 const TBoundRect2P content = PaperContent(sheet);
-                EXPECT_GE(content.BottomLeft.xp, 25 - 1e-6);
-                EXPECT_GE(content.BottomLeft.yp, 65 - 1e-6);
-                EXPECT_LE(content.TopRight.xp, 410 + 1e-6);
-                EXPECT_LE(content.TopRight.yp, 273 + 1e-6);
+                EXPECT_GE(content.BottomLeft.xp, area.BottomLeft.xp - 1e-6);
+                EXPECT_GE(content.BottomLeft.yp, area.BottomLeft.yp - 1e-6);
+                EXPECT_LE(content.TopRight.xp, area.TopRight.xp + 1e-6);
+                EXPECT_LE(content.TopRight.yp, area.TopRight.yp + 1e-6);
             }
             EXPECT_GE(specs, 1);
         }
@@ -1133,6 +1145,7 @@ TEST_F(CabinetRun, LongSpecificationGoesOverPages)
         Params().ActiveSet()->Specif->FileFormats = uint8_t(1u << ffLDW);
         THostSheetWindows windows;
         SetDrawingWindows(&windows);
+        FHost.Messages.clear();
         Run();
         SetDrawingWindows(&FWindows);
         TFakeSheetWindow *w = nullptr;
@@ -1141,6 +1154,14 @@ TEST_F(CabinetRun, LongSpecificationGoesOverPages)
                 w = i.get();
         ASSERT_TRUE(w) << windows.Captions().join("; ").toStdString();
         const TSheetLook look = LookAt(w->Sheet());
+        // A4 portrait, or the format the run names for a table wider than
+        // its area (the parts' table with the host's columns is).
+        const TListStamp &drawn = *w->Sheet().ListStampOkn;
+        const TShtampDrawer::TSheetFormat format{drawn.Nomf, drawn.Kratf, drawn.Orienf == 0};
+        if (TShtampDrawer::FormatName(format) != TShtampDrawer::FormatName({4, 1, false})) {
+            const QString named = QStringLiteral("«%1»: формат %2, масштаб 1:1").arg(w->Caption, TShtampDrawer::FormatName(format));
+            EXPECT_TRUE(FHost.Messages.join('\n').contains(named)) << FHost.Messages.join('\n').toStdString();
+        }
         const int pages = int(look.Frames.size());
         if (kitchenModel)
             EXPECT_GE(pages, 3);
@@ -1160,12 +1181,12 @@ TEST_F(CabinetRun, LongSpecificationGoesOverPages)
         for (int p = 0; p < pages; ++p) {
             const TSheetLook::TFrame &f = look.Frames[size_t(p)];
             SCOPED_TRACE(p + 1);
-            // The format of the settings, side by side.
-            EXPECT_NEAR(f.Box.Width(), 210, eps);
-            EXPECT_NEAR(f.Box.Height(), 297, eps);
+            // One format, side by side.
+            EXPECT_NEAR(f.Box.Width(), look.Frames[0].Box.Width(), eps);
+            EXPECT_NEAR(f.Box.Height(), look.Frames[0].Box.Height(), eps);
             if (p > 0)
                 EXPECT_GT(f.Box.BottomLeft.xp, look.Frames[size_t(p) - 1].Box.TopRight.xp);
-            const TBoundRect2P a = TShtampDrawer::FormatArea(4, 1, false, p + 1);
+            const TBoundRect2P a = TShtampDrawer::FormatArea(format.Format, format.Kratn, format.Horiz, p + 1);
             areas.emplace_back(a.BottomLeft.xp + f.Box.BottomLeft.xp, a.BottomLeft.yp, a.TopRight.xp + f.Box.BottomLeft.xp,
                                a.TopRight.yp);
             EXPECT_TRUE(f.Texts.contains(w->Caption)) << f.Texts.join("|").toStdString();

@@ -238,9 +238,10 @@ TEST_F(FormatFit, WideTableGoesOntoAFormatThatHoldsIt)
     const int at = line.indexOf(QStringLiteral("формат А"));
     ASSERT_GE(at, 0) << line.toStdString();
     const int format = line.mid(at + 8, 1).toInt();
+    const int kratn = line.mid(at + 9, 1) == QStringLiteral("×") ? line.mid(at + 10, 1).toInt() : 1;
     const bool horiz = line.mid(at).section(',', 0, 0).contains(QStringLiteral("альбомный"));
     EXPECT_LT(format, 4);
-    Format(shtA4, format, 1, horiz);
+    Format(shtA4, format, kratn, horiz);
     Run();
     EXPECT_TRUE(blockLine().isEmpty()) << FHost.Messages.join('\n').toStdString();
 }
@@ -412,9 +413,9 @@ bool Apart(const TBoundRect2P &A, const TBoundRect2P &B)
 // area and clear of the tables, which stand in the area at their paper size;
 // every text, the tables' and the views' (numbers, dimensions), has the
 // height it has on the sheet drawn at that scale without a format. A table
-// wider than the area itself (every column of the parts' table, 330 mm,
-// against A4 portrait's 175 mm) takes the sheet onto a larger format, at its
-// paper size still, and the sheet reports it.
+// wider than the area itself (the parts' table, 194 mm, against A4
+// portrait's 175 mm; with every column wider than A2) takes the sheet onto
+// a larger format, at its paper size still, and the sheet reports it.
 TEST_F(FormatFitSheets, TablesKeepTheirPaperSizeBesideTheViews)
 {
     struct Case
@@ -427,10 +428,12 @@ TEST_F(FormatFitSheets, TablesKeepTheirPaperSizeBesideTheViews)
         bool AllColumns;   // every column of the parts' table shown
         bool Moved;
     } cases[] = {
-        {"cabinet's block on A4", false, 0, 4, false, false, false},
+        // The parts' table with the host's columns is 194 mm wide.
+        {"cabinet's block on A4", false, 0, 4, false, false, true},
         {"cabinet's block on A4, every column", false, 0, 4, false, true, true},
-        {"cabinet's block on A2 landscape, every column", false, 0, 2, true, true, false},
-        {"kitchen's first cabinet on A4", true, 0, 4, false, false, false},
+        {"cabinet's block on A2 landscape, every column", false, 0, 2, true, true, true},
+        {"cabinet's block on A3", false, 0, 3, false, false, false},
+        {"kitchen's first cabinet on A4", true, 0, 4, false, false, true},
         {"kitchen's ninth cabinet on A3", true, 8, 3, false, false, false},
         {"kitchen's last cabinet on A4, every column", true, 14, 4, false, true, true},
     };
@@ -532,7 +535,8 @@ double SmallestText(const TOblOkn &Sheet)
 // The cabinet and the kitchen fitted into A4 portrait, A3 landscape and
 // A0×2 landscape, and made with the furniture title block: every view of
 // every sheet at a scale of the standard series, no text smaller than the
-// run's text height, no text of a table outside its cell. A fitted sheet
+// run's text height, no text of a table outside its cell (the
+// specifications' tables too). A fitted sheet
 // lies inside the free area of its own
 // frame, which is the chosen format unless the run's message names the
 // sheet with a larger one; the named format and scale are the sheet's, at
@@ -551,6 +555,8 @@ TEST_F(FormatFit, EverySheetAtAStandardScaleOnAFormatThatHoldsIt)
         {"A0x2 landscape", shtA4, 0, 2, true},
         {"furniture title block", shtMebShtamp, 4, 1, false},
     };
+    // The specification sheets too: their tables are checked with the others.
+    Params().ActiveSet()->Specif->FileFormats = uint8_t(1u << ffLDW);
     for (bool kitchen : {false, true}) {
         Open(kitchen);
         for (const Case &c : cases) {
@@ -584,8 +590,11 @@ TEST_F(FormatFit, EverySheetAtAStandardScaleOnAFormatThatHoldsIt)
                 if (c.Kind != shtA4)
                     continue;
                 const TShtampDrawer::TSheetFormat f = FrameFormat(sheet);
-                EXPECT_TRUE(Inside(Content(sheet), TShtampDrawer::FormatArea(f.Format, f.Kratn, f.Horiz, 1)))
-                    << TShtampDrawer::FormatName(f).toStdString();
+                // A specification over pages stands beside its first frame
+                // (LongSpecificationGoesOverPages).
+                if (!w->Caption.contains(QStringLiteral("Спецификация")))
+                    EXPECT_TRUE(Inside(Content(sheet), TShtampDrawer::FormatArea(f.Format, f.Kratn, f.Horiz, 1)))
+                        << TShtampDrawer::FormatName(f).toStdString();
                 const auto it = moved.find(w->Caption);
                 if (it == moved.end()) {
                     EXPECT_EQ(TShtampDrawer::FormatName(f), TShtampDrawer::FormatName({c.Format, c.Kratn, c.Horiz}));
@@ -599,5 +608,37 @@ TEST_F(FormatFit, EverySheetAtAStandardScaleOnAFormatThatHoldsIt)
             }
             EXPECT_TRUE(moved.isEmpty()) << moved.firstKey().toStdString();
         }
+    }
+}
+
+// The cabinet's door (596 by 716) fitted into A4 portrait with the text
+// height the host starts with: numbered band signs take the room the signs
+// need beside the part and their table the room it needs under it, and the
+// views keep the largest scale the rest allows (1:5; a room of 15 mm per
+// signed side took it down to 1:10, 60 % of the area empty). Without signs
+// it is 1:4.
+TEST_F(FormatFit, BandSignsTakeTheRoomTheyNeed)
+{
+    DraftState().ParRazmer80.htxtrn = 3.5;
+    Open(false);
+    Format(shtA4, 4, 1, false);
+    const struct
+    {
+        TButtDrawType Signs;
+        double Scale;
+    } cases[] = {{bdNone, 1.0 / 4}, {bdShort, 1.0 / 5}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.Signs));
+        Params().ActiveSet()->Drawing->AdvParams->ButtsDrawType = c.Signs;
+        Run();
+        const auto door = std::find_if(FWindows.Items.begin(), FWindows.Items.end(),
+                                       [](auto &w) { return w->Caption.contains(QStringLiteral("(Дверь)")); });
+        ASSERT_NE(door, FWindows.Items.end()) << FWindows.Captions().join("; ").toStdString();
+        const TOblOkn &sheet = (*door)->Sheet();
+        EXPECT_NEAR(sheet.Items(1)->MstbW, c.Scale, 1e-9) << ScaleText(sheet.Items(1)->MstbW);
+        const TShtampDrawer::TSheetFormat f = FrameFormat(sheet);
+        EXPECT_EQ(TShtampDrawer::FormatName(f), TShtampDrawer::FormatName({4, 1, false}));
+        EXPECT_TRUE(Inside(Content(sheet), TShtampDrawer::FormatArea(4, 1, false, 1)));
+        EXPECT_EQ(tablecells::TextsOutsideCells(sheet).join("; ").toStdString(), "");
     }
 }

@@ -24,6 +24,7 @@
 #include "draft2d/model/typePrim.h"
 #include "draft2d/model/typeRazmer.h"
 #include "draft2d/model/typeStruct.h"
+#include "draft2d/model/Lstamp.h"
 #include "draft2d/model/typeText.h"
 #include "platform/Classes.h"
 
@@ -453,35 +454,39 @@ TEST_F(SpecificSheetTest, TablesFollowEachOtherOneOffsetApart)
 }
 
 // On a GOST format a framed sheet splits a tall table over pages at its paper
-// size; what the format cannot hold at paper size is reduced and told with
-// the format that would: a table wider than the area (every page, to its
-// width) and rows a merged range keeps together that are taller than a page
-// (alone). A4 portrait: the first page's area is 175 by 208, the next ones'
-// 175 by 248; cells are 10 high and 10 wide.
-TEST_F(SpecificSheetTest, FramedGostSheetReducesOnlyWhatThePagesCannotHold)
+// size. What the chosen format cannot hold at paper size (a table wider than
+// the area, or rows a merged range keeps together that are taller than a
+// page) goes onto the smallest format that holds it, pages and all, and is
+// told with that format; only a table wider than every format is reduced,
+// and told so. A4 portrait: the first page's area is 175 by 208, the next
+// ones' 175 by 248; cells are 10 high and 10 wide.
+TEST_F(SpecificSheetTest, FramedGostSheetGoesOntoAFormatThatHoldsItsTables)
 {
     TCrDrawingShtamp &shtamp = *Params().ActiveSet()->Shtamp;
     shtamp.ShtampType = shtA4;
     shtamp.MashFormat = 4;
     shtamp.MashKratn = 1;
     shtamp.MashOrientHoriz = false;
+    const TBoundRect2P largest = TShtampDrawer::FormatArea(0, 9, true, 1);
+    const int tooWide = int(largest.Width() / 10) + 2;
     struct Case
     {
         const char *Name;
         int Cols, Rows;
         int MergedRows;   // data rows from the first one a range joins
-        int Pages;
-        double Reduced;   // 1: nothing reduced
-        const char *Format;
+        int Pages;        // 0: not counted
+        const char *Moved;   // the format named; empty: the chosen one
+        double Reduced;      // 1: nothing reduced
     };
     const Case cases[] = {
         // A head row and 19 rows on the first page, 23 on the next ones.
-        {"fits the width", 16, 1 + 50, 0, 3, 1, ""},
-        // 200 wide: 0.875, rows 8.75 high: 22 on the first page, 27 after.
-        {"wider than the area", 20, 1 + 50, 0, 3, 0.875, "А4 альбомный"},
-        // 30 rows that may not part: 310 high with the head, alone on the
-        // second page reduced to its 248; the last 5 rows go after it.
-        {"rows taller than a page", 16, 1 + 1 + 30 + 5, 30, 3, 248.0 / 310, "А3 книжный"},
+        {"fits the width", 16, 1 + 50, 0, 3, "", 1},
+        // 200 wide: A4 landscape holds it at its paper size.
+        {"wider than the area", 20, 1 + 50, 0, 0, "А4 альбомный", 1},
+        // 30 rows that may not part, 310 high with the head: A3 portrait.
+        {"rows taller than a page", 16, 1 + 1 + 30 + 5, 30, 0, "А3 книжный", 1},
+        // Wider than A0×9 landscape: reduced on the chosen format.
+        {"wider than every format", tooWide, 1 + 3, 0, 0, "", 175.0 / (10.0 * tooWide)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -501,25 +506,37 @@ TEST_F(SpecificSheetTest, FramedGostSheetReducesOnlyWhatThePagesCannotHold)
         for (int l = 1; l < paper.Count(); ++l)
             for (int i = 0; i < paper.Items(l)->Count(); ++i)
                 frames += paper.Items(l)->Items(i)->nom == ekStamp;
-        EXPECT_EQ(frames, c.Pages);
-        // Every row once.
+        if (c.Pages > 0)
+            EXPECT_EQ(frames, c.Pages);
+        // Every row once, at the settings' text height unless reduced.
         std::map<QString, int> rows;
         std::function<void(const TOblBufer &)> collect = [&](const TOblBufer &B) {
             for (int i = 0; i < B.Count(); ++i) {
                 const TElement &e = *B.Items(i);
                 if (e.NestedBufer())
                     collect(*e.NestedBufer());
-                else if (e.nom == ekText)
+                else if (e.nom == ekText) {
                     ++rows[static_cast<const TText &>(e).Tte.txt];
+                    EXPECT_NEAR(static_cast<const TText &>(e).Tte.hsim, 5.0 * c.Reduced, 1e-6);
+                }
             }
         };
         collect(*sheet.OblOkn().TekBufer());
         for (int r = 1; r < c.Rows; ++r)
             EXPECT_EQ(rows[QString::number(r)], 1) << r;
         const TCustomDrawing::TFormatShortage &f = sheet.FormatShortage();
-        EXPECT_EQ(f.Short, c.Reduced < 1);
+        const bool moved = *c.Moved != 0;
+        EXPECT_EQ(f.Moved, moved);
+        EXPECT_EQ(f.Short, moved || c.Reduced < 1);
         EXPECT_NEAR(f.TablesReduced, c.Reduced, 1e-6);
-        EXPECT_EQ(f.Format, QString::fromUtf8(c.Format));
+        EXPECT_EQ(f.Format, QString::fromUtf8(c.Moved));
+        // The frames are those of the format the sheet was made on.
+        const TShtampDrawer::TSheetFormat frame = sheet.ShtampDrawer().FrameFormat();
+        EXPECT_EQ(TShtampDrawer::FormatName(frame),
+                  moved ? QString::fromUtf8(c.Moved) : TShtampDrawer::FormatName({4, 1, false}));
+        const TListStamp &drawn = *sheet.OblOkn().ListStampOkn;
+        EXPECT_EQ(TShtampDrawer::FormatName({drawn.Nomf, drawn.Kratf, drawn.Orienf == 0}),
+                  TShtampDrawer::FormatName(frame));
     }
 }
 

@@ -538,13 +538,14 @@ TEST_F(ParamFastTest, AMemberThatCannotBeReadIsLeftOutAndKept)
     {
         const char *What;
         std::function<void(TXBSNode *)> Damage;
+        const char *Told;   // what the warning quotes of the stored value
     } cases[] = {
-        {"colour NaN", [](TXBSNode *N) { N->FindNode("Color")->SetAsFloat(std::nan("")); }},
-        {"colour beyond 32 bits", [](TXBSNode *N) { N->FindNode("Color")->SetAsFloat(1e300); }},
-        {"colour a text", [](TXBSNode *N) { N->FindNode("Color")->SetAsString(QStringLiteral("красный")); }},
-        {"size a text", [](TXBSNode *N) { N->FindNode("D")->SetAsString(QStringLiteral("широкий")); }},
-        {"size NaN", [](TXBSNode *N) { N->FindNode("D")->SetAsFloat(std::nan("")); }},
-        {"size minus infinity", [](TXBSNode *N) { N->FindNode("H")->SetAsFloat(-HUGE_VAL); }},
+        {"colour NaN", [](TXBSNode *N) { N->FindNode("Color")->SetAsFloat(std::nan("")); }, "«без имени»: Color = NAN"},
+        {"colour beyond 32 bits", [](TXBSNode *N) { N->FindNode("Color")->SetAsFloat(1e300); }, "«без имени»: Color = 1E300"},
+        {"colour a text", [](TXBSNode *N) { N->FindNode("Color")->SetAsString(QStringLiteral("красный")); }, "«без имени»: Color = красный"},
+        {"size a text", [](TXBSNode *N) { N->FindNode("D")->SetAsString(QStringLiteral("широкий")); }, "«без имени»: D = широкий"},
+        {"size NaN", [](TXBSNode *N) { N->FindNode("D")->SetAsFloat(std::nan("")); }, "«без имени»: D = NAN"},
+        {"size minus infinity", [](TXBSNode *N) { N->FindNode("H")->SetAsFloat(-HUGE_VAL); }, "«без имени»: H = -INF"},
     };
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("Fasteners.xbs"));
@@ -570,6 +571,12 @@ TEST_F(ParamFastTest, AMemberThatCannotBeReadIsLeftOutAndKept)
         EXPECT_EQ(static_cast<TTestTie *>(back[0]->Items(1))->D, 25);
         EXPECT_EQ(back[0]->UnreadCount(), 1);
         EXPECT_EQ(back[1]->Name(), QStringLiteral("Отверстия"));
+        // The warning names the file, the member and its group, and quotes
+        // what is stored.
+        const QString told = back.LeftOutMessage();
+        EXPECT_TRUE(told.contains(QStringLiteral("Fasteners.xbs")) && told.contains(QStringLiteral("группа «Стяжки»")) &&
+                    told.contains(QString::fromUtf8(c.Told)))
+            << told.toStdString();
 
         // Flushed (after an edit elsewhere), the file keeps the member; a copy
         // of the group keeps it too, a merge takes only what was read.

@@ -125,6 +125,21 @@ inline double PathPerimeter(const cl::Path &P, double Scale)
     return s / Scale;
 }
 
+// The area and the contours of Tree, those narrower than Thin left out of
+// the count.
+inline TRegion Counted(cl::PolyTree &Tree, double Scale, double Thin)
+{
+    TRegion r;
+    for (cl::PolyNode *n = Tree.GetFirst(); n; n = n->GetNext()) {
+        const double a = cl::Area(n->Contour) / (Scale * Scale);
+        r.Area += a;
+        if (std::abs(a) <= Thin * PathPerimeter(n->Contour, Scale) / 2)
+            continue;
+        ++(n->IsHole() ? r.Holes : r.Outer);
+    }
+    return r;
+}
+
 // The boolean of Mode (0 A - B, 1 A + B, 2 A * B) by Clipper, both operands
 // read by the even-odd rule, as the ray test reads them.
 inline TRegion Boolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, double Thin, double *Sagitta = nullptr)
@@ -138,17 +153,33 @@ inline TRegion Boolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mode,
     cl::PolyTree tree;
     const cl::ClipType type = Mode == 0 ? cl::ctDifference : Mode == 1 ? cl::ctUnion : cl::ctIntersection;
     c.Execute(type, tree, cl::pftEvenOdd, cl::pftEvenOdd);
-    TRegion r;
-    for (cl::PolyNode *n = tree.GetFirst(); n; n = n->GetNext()) {
-        const double a = cl::Area(n->Contour) / (scale * scale);
-        r.Area += a;
-        if (std::abs(a) <= Thin * PathPerimeter(n->Contour, scale) / 2)
-            continue;
-        ++(n->IsHole() ? r.Holes : r.Outer);
-    }
+    TRegion r = Counted(tree, scale, Thin);
     if (Sagitta)
         *Sagitta = sag;
     return r;
+}
+
+// The contours of the boolean of Mode as Boolean counts them, once the
+// answer is closed by Width: grown by half of it and shrunk back, which
+// joins the parts that a slit or gap narrower than Width keeps apart.
+inline TRegion ClosedBoolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, double Thin, double Width)
+{
+    const double scale = ScaleFor(std::max(ReachOf(A), ReachOf(B)));
+    double sag = 0;
+    cl::Clipper c;
+    c.AddPaths(Flatten(A, scale, sag), cl::ptSubject, true);
+    c.AddPaths(Flatten(B, scale, sag), cl::ptClip, true);
+    cl::Paths answer, grown;
+    const cl::ClipType type = Mode == 0 ? cl::ctDifference : Mode == 1 ? cl::ctUnion : cl::ctIntersection;
+    c.Execute(type, answer, cl::pftEvenOdd, cl::pftEvenOdd);
+    cl::ClipperOffset grow;
+    grow.AddPaths(answer, cl::jtMiter, cl::etClosedPolygon);
+    grow.Execute(grown, Width / 2 * scale);
+    cl::ClipperOffset shrink;
+    shrink.AddPaths(grown, cl::jtMiter, cl::etClosedPolygon);
+    cl::PolyTree tree;
+    shrink.Execute(tree, -Width / 2 * scale);
+    return Counted(tree, scale, Thin);
 }
 
 } // namespace ClipperBooleans

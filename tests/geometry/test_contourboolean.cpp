@@ -119,6 +119,51 @@ TEST(ContoursBoolean, OverlappingSquares)
     }
 }
 
+// Operands that share an edge and touch at a vertex are decided on the
+// arrangement of both boundaries; every kept piece still carries the data
+// and the colour of the element it was cut from (a panel's edge tags), and
+// lies on that element.
+TEST(ContoursBoolean, PiecesKeepTheirElementsDataAndColour)
+{
+    T2DLine tags[8];
+    T2DElemList a, b;
+    const auto tag = [&](T2DElemList &L, int First) {
+        for (int i = 0; i < L.Count(); ++i) {
+            L.Objects(i)->SetColor(uint32_t(First + i));
+            L.Objects(i)->Data = &tags[(First + i) % 8];
+        }
+    };
+    a.AddLine(T2DPoint{0, 0}, T2DPoint{100, 0});
+    a.AddArc(T2DPoint{100, 0}, T2DPoint{100, 100}, T2DPoint{100, 50}, true);   // bulging to x = 150
+    a.AddLine(T2DPoint{100, 100}, T2DPoint{0, 100});
+    a.AddLine(T2DPoint{0, 100}, T2DPoint{0, 0});
+    b.AddRectangle(T2DPoint{0, 100}, T2DPoint{60, 140});    // along A's top
+    b.AddRectangle(T2DPoint{-20, -20}, T2DPoint{0, 0});     // a corner on A's corner
+    b.AddRectangle(T2DPoint{120, 40}, T2DPoint{170, 60});   // across the bulge
+    tag(a, 1);
+    tag(b, 101);
+    for (uint8_t mode = 0; mode < 3; ++mode) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        T2DElemList ra, rb;
+        ASSERT_TRUE(ContoursBoolean(a, b, mode, ra, rb));
+        EXPECT_GT(ra.Count() + rb.Count(), 0);
+        for (const auto &[result, source, first] : {std::tuple{&ra, &a, 1}, std::tuple{&rb, &b, 101}})
+            for (const T2DElement *e : *result) {
+                const int k = int(e->Color()) - first;
+                ASSERT_TRUE(k >= 0 && k < source->Count()) << "colour " << e->Color();
+                EXPECT_EQ(e->Data, &tags[(first + k) % 8]);
+                T2DPoint m;
+                ASSERT_TRUE(e->PointOn(0.5, m));
+                T2DElemList one;
+                one.AddList(*source, true);
+                for (int i = one.Count() - 1; i >= 0; --i)
+                    if (i != k)
+                        one.Delete(i);
+                EXPECT_LT(MinElementsDistance(one, T2DLine(m, m)), 1e-6) << "piece off element " << k;
+            }
+    }
+}
+
 TEST(ContoursBoolean, DisjointTouchingAndCoincident)
 {
     struct TCase
@@ -792,8 +837,10 @@ TEST(ContoursBoolean, LinesOnRecordsAsTheGeneralWay)
             ia.Assign(a);
             ib.Assign(b);
             ASSERT_TRUE(ContoursBooleanInPlace(ia, ib, mode));
-            EXPECT_TRUE(sameBits(ia, ga));
-            EXPECT_TRUE(sameBits(ib, gb));
+            T2DElemList pa, pb;
+            ASSERT_TRUE(ContoursBoolean(a, b, mode, pa, pb));
+            EXPECT_TRUE(sameBits(ia, pa));
+            EXPECT_TRUE(sameBits(ib, pb));
         }
     }
 }

@@ -1,0 +1,1005 @@
+#include "geometry/BooleanArrangement2d.h"
+
+#include "geometry/GeomConsts.h"
+#include "geometry/Geometry2D.h"
+#include "geometry/Geometry2DElements.h"
+#include "geometry/ThreadScratch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <tuple>
+#include <vector>
+
+namespace BooleanDetail {
+
+namespace {
+
+constexpr double Tol = GeomAccuracy;
+
+// An edge of an operand, or a piece of one: a line from P1 to P2, or an arc
+// round C of radius R sweeping Sweep (counter-clockwise positive) from P1.
+struct TEdge
+{
+    T2DPoint P1, P2, C;
+    double R = 0, Sweep = 0;
+    bool Arc = false;
+    uint8_t Op = 0;
+    bool Circle = false;   // the first half of a circle (the next edge the other)
+    T2DPoint Min, Max;     // the box
+    const T2DElement *Src = nullptr;   // the element it was cut from
+};
+
+double Cross(const T2DPoint &U, const T2DPoint &V)
+{
+    return U.x * V.y - U.y * V.x;
+}
+
+double AngleOf(const T2DPoint &C, const T2DPoint &P)
+{
+    return std::atan2(P.y - C.y, P.x - C.x);
+}
+
+T2DPoint OnCircle(const T2DPoint &C, double R, double A)
+{
+    return T2DPoint{C.x + R * std::cos(A), C.y + R * std::sin(A)};
+}
+
+// The part (0 .. 1) of the arc's sweep at which direction Angle from the
+// centre lies; above 1 when off the arc.
+double ArcParam(const TEdge &E, double Angle)
+{
+    double d = E.Sweep > 0 ? Angle - AngleOf(E.C, E.P1) : AngleOf(E.C, E.P1) - Angle;
+    d = std::fmod(d, TwoPi);
+    if (d < 0)
+        d += TwoPi;
+    return d / std::abs(E.Sweep);
+}
+
+void SetBox(TEdge &E)
+{
+    E.Min = T2DPoint{std::min(E.P1.x, E.P2.x), std::min(E.P1.y, E.P2.y)};
+    E.Max = T2DPoint{std::max(E.P1.x, E.P2.x), std::max(E.P1.y, E.P2.y)};
+    if (!E.Arc)
+        return;
+    for (int k = 0; k < 4; ++k) {
+        const double a = k * HalfPi;
+        if (ArcParam(E, a) <= 1) {
+            const T2DPoint p = OnCircle(E.C, E.R, a);
+            E.Min = T2DPoint{std::min(E.Min.x, p.x), std::min(E.Min.y, p.y)};
+            E.Max = T2DPoint{std::max(E.Max.x, p.x), std::max(E.Max.y, p.y)};
+        }
+    }
+}
+
+bool Finite(const T2DPoint &P)
+{
+    return std::isfinite(P.x) && std::isfinite(P.y);
+}
+
+// The edges of L for operand Op; false for elements of other kinds.
+bool AddEdges(const T2DElemList &L, uint8_t Op, std::vector<TEdge> &Out)
+{
+    for (const T2DElement *e : L) {
+        TEdge x;
+        x.Op = Op;
+        x.Src = e;
+        if (e->IsLine()) {
+            x.P1 = e->AsLine().Pos1;
+            x.P2 = e->AsLine().Pos2;
+        } else if (e->IsArc()) {
+            const T2DArc &a = e->AsArc();
+            x.Arc = true;
+            x.P1 = a.Pos1;
+            x.P2 = a.Pos2;
+            x.C = a.Center;
+            x.R = a.ArcRadius();
+            x.Sweep = (a.ArcDir ? 1 : -1) * a.ArcAngle();
+            if (!(x.R > 0) || x.Sweep == 0) {
+                x.Arc = false;   // no round to it: its chord
+                x.Sweep = 0;
+            }
+        } else if (e->IsCircle()) {
+            // Two halves, counter-clockwise (the even-odd rule reads no
+            // direction).
+            const T2DCircle &c = e->AsCircle();
+            if (!(c.CirRadius > 0) || !Finite(c.Center) || !std::isfinite(c.CirRadius))
+                return false;
+            x.Arc = true;
+            x.C = c.Center;
+            x.R = c.CirRadius;
+            x.Sweep = Pi;
+            x.P1 = T2DPoint{c.Center.x + c.CirRadius, c.Center.y};
+            x.P2 = T2DPoint{c.Center.x - c.CirRadius, c.Center.y};
+            SetBox(x);
+            x.Circle = true;
+            Out.push_back(x);
+            std::swap(x.P1, x.P2);
+            SetBox(x);
+            x.Circle = false;
+            Out.push_back(x);
+            continue;
+        } else
+            return false;
+        if (!Finite(x.P1) || !Finite(x.P2) || (x.Arc && (!Finite(x.C) || !std::isfinite(x.R))))
+            return false;
+        SetBox(x);
+        Out.push_back(x);
+    }
+    return true;
+}
+
+// The parameter along line E of the foot of P; false for a line of no
+// length.
+bool LineParam(const TEdge &E, const T2DPoint &P, double &U)
+{
+    const T2DPoint d{E.P2.x - E.P1.x, E.P2.y - E.P1.y};
+    const double l2 = d.x * d.x + d.y * d.y;
+    if (!(l2 > 0))
+        return false;
+    U = ((P.x - E.P1.x) * d.x + (P.y - E.P1.y) * d.y) / l2;
+    return true;
+}
+
+// The point of edge E nearest P where that lies inside E (not at an end),
+// with its parameter along E; false otherwise.
+bool Foot(const TEdge &E, const T2DPoint &P, T2DPoint &F, double &U)
+{
+    if (!E.Arc) {
+        if (!LineParam(E, P, U) || !(U > 0 && U < 1))
+            return false;
+        F = T2DPoint{E.P1.x + (E.P2.x - E.P1.x) * U, E.P1.y + (E.P2.y - E.P1.y) * U};
+        return true;
+    }
+    const double dx = P.x - E.C.x, dy = P.y - E.C.y, r = std::hypot(dx, dy);
+    if (!(r > 0))
+        return false;
+    U = ArcParam(E, std::atan2(dy, dx));
+    if (!(U > 0 && U < 1))
+        return false;
+    F = T2DPoint{E.C.x + dx * E.R / r, E.C.y + dy * E.R / r};
+    return true;
+}
+
+// The parameter along E of a point P of it (or within the tolerance of
+// it), false when P lies beyond E's ends.
+bool ParamOf(const TEdge &E, const T2DPoint &P, double &U)
+{
+    if (!E.Arc)
+        return LineParam(E, P, U) && U > 0 && U < 1;
+    U = ArcParam(E, AngleOf(E.C, P));
+    return U > 0 && U < 1;
+}
+
+// Where the circles or lines of two edges cross or come within the
+// tolerance of touching: up to two points; Touch set where they touch or
+// pass within the tolerance rather than cross.
+int Crossings(const TEdge &E, const TEdge &F, T2DPoint Out[2], bool &Touch)
+{
+    if (!E.Arc && !F.Arc) {
+        const T2DPoint d1{E.P2.x - E.P1.x, E.P2.y - E.P1.y}, d2{F.P2.x - F.P1.x, F.P2.y - F.P1.y};
+        const double den = Cross(d1, d2);
+        if (den == 0)
+            return 0;
+        const T2DPoint w{F.P1.x - E.P1.x, F.P1.y - E.P1.y};
+        const double t = Cross(w, d2) / den, s = Cross(w, d1) / den;
+        if (!(t > 0 && t < 1 && s > 0 && s < 1))
+            return 0;
+        Out[0] = T2DPoint{E.P1.x + d1.x * t, E.P1.y + d1.y * t};
+        return 1;
+    }
+    if (E.Arc != F.Arc) {
+        const TEdge &l = E.Arc ? F : E, &a = E.Arc ? E : F;
+        const T2DPoint d{l.P2.x - l.P1.x, l.P2.y - l.P1.y};
+        const double len = std::hypot(d.x, d.y);
+        if (!(len > 0))
+            return 0;
+        const T2DPoint u{d.x / len, d.y / len};
+        const T2DPoint w{a.C.x - l.P1.x, a.C.y - l.P1.y};
+        const double along = w.x * u.x + w.y * u.y, off = Cross(u, w);   // the centre's foot and distance
+        const T2DPoint foot{l.P1.x + u.x * along, l.P1.y + u.y * along};
+        const double h2 = a.R * a.R - off * off;
+        if (h2 < Tol * Tol / 4) {
+            // Touching, crossing where the two points are one vertex, or
+            // passing within the tolerance: one point.
+            if (std::abs(std::abs(off) - a.R) >= Tol)
+                return 0;
+            Touch = true;
+            Out[0] = foot;
+            return 1;
+        }
+        const double h = std::sqrt(h2);
+        Out[0] = T2DPoint{foot.x - u.x * h, foot.y - u.y * h};
+        Out[1] = T2DPoint{foot.x + u.x * h, foot.y + u.y * h};
+        return 2;
+    }
+    const double dx = F.C.x - E.C.x, dy = F.C.y - E.C.y, d = std::hypot(dx, dy);
+    if (!(d > Tol))
+        return 0;   // the same round or nearly: the ends on each other cut them
+    const double outer = d - (E.R + F.R), inner = d - std::abs(E.R - F.R);
+    const T2DPoint u{dx / d, dy / d};
+    const double a = (d * d + E.R * E.R - F.R * F.R) / (2 * d), h2 = E.R * E.R - a * a;
+    if (h2 < Tol * Tol / 4) {
+        // Touching, or within the tolerance of it: one point.
+        Touch = true;
+        if (std::abs(outer) < Tol) {
+            Out[0] = T2DPoint{E.C.x + u.x * (E.R + outer / 2), E.C.y + u.y * (E.R + outer / 2)};
+            return 1;
+        }
+        if (std::abs(inner) < Tol) {
+            const double s = E.R >= F.R ? 1 : -1;
+            Out[0] = T2DPoint{E.C.x + s * u.x * (E.R + s * inner / 2), E.C.y + s * u.y * (E.R + s * inner / 2)};
+            return 1;
+        }
+        return 0;
+    }
+    const double h = std::sqrt(h2);
+    const T2DPoint m{E.C.x + u.x * a, E.C.y + u.y * a};
+    Out[0] = T2DPoint{m.x - u.y * h, m.y + u.x * h};
+    Out[1] = T2DPoint{m.x + u.y * h, m.y - u.x * h};
+    return 2;
+}
+
+// A point of the arrangement: an edge's end or a cut, on edge Edge at U.
+struct TCut
+{
+    T2DPoint P;
+    int Edge;
+    double U;
+    uint8_t Kind = 0;   // 0 an end, 1 a crossing of the operands, 2 the foot of an end or a touch, 3 a
+                        // crossing of one operand's edges
+};
+
+// Union-find over the points.
+int Root(std::vector<int> &Parent, int I)
+{
+    while (Parent[size_t(I)] != I) {
+        Parent[size_t(I)] = Parent[size_t(Parent[size_t(I)])];
+        I = Parent[size_t(I)];
+    }
+    return I;
+}
+
+// A piece of the arrangement: from vertex V1 to V2 (indices of points), a
+// line or an arc as TEdge says; Group: the edge of the arrangement it lies
+// on.
+struct TPiece
+{
+    TEdge G;
+    int V1, V2;
+    int Group = -1;
+    int Whole = -1;   // the edge that the piece is all of, uncut
+};
+
+T2DPoint MiddleOf(const TEdge &E)
+{
+    if (!E.Arc)
+        return Middle2D(E.P1, E.P2);
+    return OnCircle(E.C, E.R, AngleOf(E.C, E.P1) + E.Sweep / 2);
+}
+
+// The direction E runs at its middle.
+T2DPoint TangentAt(const TEdge &E, const T2DPoint &M)
+{
+    if (!E.Arc)
+        return Sub2D(E.P2, E.P1);
+    const T2DPoint r = Sub2D(M, E.C);
+    return E.Sweep > 0 ? T2DPoint{-r.y, r.x} : T2DPoint{r.y, -r.x};
+}
+
+// The arc of E's round from P to Q sweeping Sweep, its centre moved so that
+// both ends lie on it (they moved to their vertices); a line where it bends
+// by less than can be told.
+TEdge SubArc(const TEdge &E, const T2DPoint &P, const T2DPoint &Q, double Sweep)
+{
+    TEdge s = E;
+    s.P1 = P;
+    s.P2 = Q;
+    const double chord = Distance2D(P, Q);
+    const double half = std::abs(Sweep) / 2;
+    if (E.R * (1 - std::cos(std::min(half, HalfPi))) < 1e-9 || !(chord > 0)) {
+        s.Arc = false;
+        s.Sweep = 0;
+        s.R = 0;
+        SetBox(s);
+        return s;
+    }
+    // The centre nearest the round's own on the chord's bisector: it moves
+    // about as far as the ends did (a centre taken from the chord and the
+    // radius would swing far on nearly half a turn).
+    const T2DPoint m = Middle2D(P, Q), n{-(Q.y - P.y) / chord, (Q.x - P.x) / chord};
+    const double along = (E.C.x - m.x) * n.x + (E.C.y - m.y) * n.y;
+    s.C = T2DPoint{m.x + n.x * along, m.y + n.y * along};
+    s.R = Distance2D(s.C, P);
+    // The sweep round the new centre, the nearest to the old one.
+    double d = Sweep > 0 ? AngleOf(s.C, Q) - AngleOf(s.C, P) : AngleOf(s.C, P) - AngleOf(s.C, Q);
+    d -= TwoPi * std::round((d - std::abs(Sweep)) / TwoPi);
+    s.Sweep = Sweep > 0 ? d : -d;
+    SetBox(s);
+    return s;
+}
+
+TEdge Reversed(const TEdge &E)
+{
+    TEdge r = E;
+    std::swap(r.P1, r.P2);
+    r.Sweep = -E.Sweep;
+    return r;
+}
+
+// Crossings of the ray from M along axis Axis (0 x, 1 y) in direction Sign
+// with piece E, counted by the even-odd rule: a line by the half-open rule
+// on its ends, an arc as its chord and, where M lies between the chord and
+// the arc, once more.
+int RayCrossings(const TEdge &E, const T2DPoint &M, int Axis, double Sign)
+{
+    const double mb = Axis == 0 ? M.y : M.x;
+    const double b1 = Axis == 0 ? E.P1.y : E.P1.x, b2 = Axis == 0 ? E.P2.y : E.P2.x;
+    const T2DPoint dir = Axis == 0 ? T2DPoint{Sign, 0} : T2DPoint{0, Sign};
+    const T2DPoint chord = Sub2D(E.P2, E.P1);
+    // The side of the chord that M lies on, one value for both questions
+    // below (a point on the chord counts as moved a little along the ray),
+    // so that rounding cannot answer them differently.
+    const double k = Cross(chord, dir);
+    double side = Cross(chord, Sub2D(M, E.P1));
+    if (side == 0)
+        side = k;
+    int n = 0;
+    if ((b1 > mb) != (b2 > mb) && side * k < 0)
+        ++n;
+    if (E.Arc) {
+        const double dx = M.x - E.C.x, dy = M.y - E.C.y;
+        // A counter-clockwise arc lies on the right of its chord.
+        if (dx * dx + dy * dy < E.R * E.R && (E.Sweep > 0) == (side < 0))
+            ++n;
+    }
+    return n;
+}
+
+// The pieces of one operand in horizontal (Axis 0) or vertical bands, for
+// the ray casts along the other axis.
+class TBands
+{
+public:
+    void Build(const std::vector<TPiece> &Pieces, const std::vector<int> &Of, int Axis)
+    {
+        FAxis = Axis;
+        double lo = GeomInfinity, hi = -GeomInfinity;
+        for (const int i : Of) {
+            const TEdge &e = Pieces[size_t(i)].G;
+            lo = std::min(lo, Axis == 0 ? e.Min.y : e.Min.x);
+            hi = std::max(hi, Axis == 0 ? e.Max.y : e.Max.x);
+        }
+        const int n = int(Of.size());
+        FCount = std::clamp(int(std::sqrt(double(n))) * 2, 1, 4096);
+        FLo = lo;
+        FStep = hi > lo ? (hi - lo) / FCount : 1;
+        FStart.assign(size_t(FCount) + 1, 0);
+        const auto range = [&](const TEdge &e, int &b0, int &b1) {
+            const double mn = Axis == 0 ? e.Min.y : e.Min.x, mx = Axis == 0 ? e.Max.y : e.Max.x;
+            b0 = Band(mn);
+            b1 = Band(mx);
+        };
+        for (const int i : Of) {
+            int b0, b1;
+            range(Pieces[size_t(i)].G, b0, b1);
+            for (int b = b0; b <= b1; ++b)
+                ++FStart[size_t(b) + 1];
+        }
+        for (int b = 0; b < FCount; ++b)
+            FStart[size_t(b) + 1] += FStart[size_t(b)];
+        FItems.resize(size_t(FStart[size_t(FCount)]));
+        std::vector<int> fill(FStart.begin(), FStart.end() - 1);
+        for (const int i : Of) {
+            int b0, b1;
+            range(Pieces[size_t(i)].G, b0, b1);
+            for (int b = b0; b <= b1; ++b)
+                FItems[size_t(fill[size_t(b)]++)] = i;
+        }
+    }
+
+    // The parity of the ray from M (across the bands' axis, direction Sign)
+    // over the pieces, those of group Skip left out.
+    int Parity(const std::vector<TPiece> &Pieces, const T2DPoint &M, double Sign, int Skip) const
+    {
+        const double v = FAxis == 0 ? M.y : M.x;
+        if (v < FLo || v > FLo + FStep * FCount)
+            return 0;
+        const int b = Band(v);
+        int n = 0;
+        const int ray = FAxis == 0 ? 0 : 1;   // rays run across the bands
+        for (int k = FStart[size_t(b)]; k < FStart[size_t(b) + 1]; ++k) {
+            const TPiece &p = Pieces[size_t(FItems[size_t(k)])];
+            if (p.Group == Skip)
+                continue;
+            const TEdge &e = p.G;
+            if (ray == 0) {
+                if (e.Max.y < M.y || e.Min.y > M.y || (Sign > 0 ? e.Max.x <= M.x : e.Min.x >= M.x))
+                    continue;
+            } else if (e.Max.x < M.x || e.Min.x > M.x || (Sign > 0 ? e.Max.y <= M.y : e.Min.y >= M.y))
+                continue;
+            n += RayCrossings(e, M, ray, Sign);
+        }
+        return n & 1;
+    }
+
+private:
+    int Band(double V) const { return std::clamp(int((V - FLo) / FStep), 0, FCount - 1); }
+
+    int FAxis = 0, FCount = 1;
+    double FLo = 0, FStep = 1;
+    std::vector<int> FStart, FItems;
+};
+
+bool InResult(uint8_t Mode, bool InA, bool InB)
+{
+    return Mode == 0 ? InA && !InB : Mode == 1 ? InA || InB : InA && InB;
+}
+
+// The distance from P to edge E.
+double DistanceTo(const TEdge &E, const T2DPoint &P)
+{
+    const double ends = std::min(Distance2D(P, E.P1), Distance2D(P, E.P2));
+    T2DPoint f;
+    double u;
+    return Foot(E, P, f, u) ? std::min(ends, Distance2D(P, f)) : ends;
+}
+
+// A piece of the arrangement kept for the result.
+struct TKept
+{
+    TEdge G;
+    int V1, V2;
+    uint8_t Op;
+    int Whole;      // as the piece's
+    bool Forward;   // the piece's own way
+};
+
+// A point by its column of the tolerance's width, for the merge.
+struct TByCell
+{
+    double Column, Y;
+    int I;
+};
+
+// The arrays of one call, kept per thread from call to call.
+struct TArrangementStore
+{
+    std::vector<TEdge> Edges;
+    std::vector<TCut> Cuts;
+    std::vector<std::pair<double, int>> ByMinX;
+    std::vector<TByCell> ByCell;
+    std::vector<int> Parent, ByEdge, EdgeStart, ByEnds, GroupFirst, Count, FirstOf, Of[2], ByStart, KeptWhole,
+        Ends;
+    std::vector<std::pair<double, int>> On;
+    std::vector<TPiece> Pieces;
+    std::vector<T2DPoint> Middles;
+    std::vector<std::pair<T2DPoint, uint8_t>> Probes;   // and the operand
+    std::vector<TKept> Kept;
+    std::vector<uint8_t> Used;
+    TBands Bands[2][2];
+
+    void Recycle() noexcept
+    {
+        if (Cuts.capacity() > (size_t(1) << 16)) {
+            *this = TArrangementStore();
+            return;
+        }
+        Edges.clear();
+        Cuts.clear();
+        Pieces.clear();
+        Kept.clear();
+        Probes.clear();
+    }
+};
+
+} // namespace
+
+TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mode,
+                                       T2DElemList &ResultA, T2DElemList &ResultB)
+{
+    if (Mode > 2)
+        return TArrangementOutcome::NotApplicable;
+    const TThreadScratch<TArrangementStore> lease;
+    TArrangementStore &st = lease.Store;
+    std::vector<TEdge> &edges = st.Edges;
+    edges.reserve(size_t(A.Count() + B.Count()) + 8);
+    if (!AddEdges(A, 0, edges) || !AddEdges(B, 1, edges))
+        return TArrangementOutcome::NotApplicable;
+    const int ne = int(edges.size());
+    // Whether the boundaries lie in general position: no end or touch
+    // within the tolerance of another edge's inside, every vertex that both
+    // operands share one crossing of an edge of each, and no edge of either
+    // within twice the tolerance of the middle of a piece that the other's
+    // cut makes. There the cut and the side tests, which read each operand's
+    // pieces against the other alone, read the right side, the caller's way,
+    // which keeps the pieces of each element as they were. Vertices of one
+    // operand alone (an outline touching itself at a vertex, ends closer
+    // than the tolerance) do not matter to them; an outline running along
+    // or back over itself does.
+    bool general = true;
+
+    // The points: each edge's ends (first, so that they name the vertices),
+    // then the cuts.
+    std::vector<TCut> &cuts = st.Cuts;
+    cuts.reserve(size_t(ne) * 3);
+    for (int i = 0; i < ne; ++i) {
+        cuts.push_back(TCut{edges[size_t(i)].P1, i, 0, 0});
+        cuts.push_back(TCut{edges[size_t(i)].P2, i, 1, 0});
+    }
+    // Pairs of edges whose boxes, grown by the tolerance, meet: by a sweep
+    // along x.
+    auto &order = st.ByMinX;
+    order.resize(size_t(ne));
+    for (int i = 0; i < ne; ++i)
+        order[size_t(i)] = {edges[size_t(i)].Min.x, i};
+    std::sort(order.begin(), order.end());
+    for (size_t oi = 0; oi < order.size(); ++oi) {
+        const int i = order[oi].second;
+        const TEdge &e = edges[size_t(i)];
+        for (size_t oj = oi + 1; oj < order.size(); ++oj) {
+            if (order[oj].first > e.Max.x + Tol)
+                break;
+            const int j = order[oj].second;
+            const TEdge &f = edges[size_t(j)];
+            if (f.Min.y > e.Max.y + Tol || f.Max.y < e.Min.y - Tol)
+                continue;
+            T2DPoint x[2];
+            bool touch = false;
+            const int k = Crossings(e, f, x, touch);
+            for (int m = 0; m < k; ++m) {
+                double ue, uf;
+                // A crossing beyond an end within the tolerance is that end's.
+                if (ParamOf(e, x[m], ue) && ParamOf(f, x[m], uf)) {
+                    const uint8_t kind = touch ? 2 : e.Op != f.Op ? 1 : 3;
+                    cuts.push_back(TCut{x[m], i, ue, kind});
+                    cuts.push_back(TCut{x[m], j, uf, kind});
+                    general = general && !touch;
+                }
+            }
+            // Ends of each within the tolerance of the other.
+            for (const auto &[p, q, qi] : {std::tuple{&e, &f, j}, std::tuple{&f, &e, i}})
+                for (const T2DPoint &v : {p->P1, p->P2}) {
+                    T2DPoint foot;
+                    double u;
+                    if (v.x < q->Min.x - Tol || v.x > q->Max.x + Tol || v.y < q->Min.y - Tol || v.y > q->Max.y + Tol)
+                        continue;
+                    if (Foot(*q, v, foot, u) && Distance2D(foot, v) < Tol) {
+                        cuts.push_back(TCut{foot, qi, u, 2});
+                        general = false;
+                    }
+                }
+        }
+    }
+
+    // Points closer than the tolerance become one vertex, named by the
+    // earliest point (an end of A's before B's): each point against those
+    // of its column of the tolerance's width and of the next, nearer in y
+    // than the tolerance.
+    const int np = int(cuts.size());
+    std::vector<int> &parent = st.Parent;
+    parent.resize(size_t(np));
+    std::iota(parent.begin(), parent.end(), 0);
+    {
+        auto &byCell = st.ByCell;
+        byCell.resize(size_t(np));
+        for (int i = 0; i < np; ++i)
+            byCell[size_t(i)] = TByCell{std::floor(cuts[size_t(i)].P.x / Tol), cuts[size_t(i)].P.y, i};
+        const auto less = [](const TByCell &p, const TByCell &q) {
+            return p.Column != q.Column ? p.Column < q.Column : p.Y < q.Y;
+        };
+        std::sort(byCell.begin(), byCell.end(), less);
+        const auto join = [&](int P, int Q) {
+            const T2DPoint &a = cuts[size_t(P)].P, &b = cuts[size_t(Q)].P;
+            if ((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) >= Tol * Tol)
+                return;
+            const int ra = Root(parent, P), rb = Root(parent, Q);
+            if (ra != rb)
+                parent[size_t(std::max(ra, rb))] = std::min(ra, rb);   // the smaller index names the vertex
+        };
+        size_t next = 0;   // the first point of the next column from the current point's y - Tol on
+        for (size_t a = 0; a < byCell.size(); ++a) {
+            const TByCell &p = byCell[a];
+            for (size_t b = a + 1; b < byCell.size() && byCell[b].Column == p.Column && byCell[b].Y - p.Y < Tol; ++b)
+                join(p.I, byCell[b].I);
+            const TByCell lo{p.Column + 1, p.Y - Tol, 0};
+            if (next < a + 1)
+                next = a + 1;
+            while (next < byCell.size() && less(byCell[next], lo))
+                ++next;
+            for (size_t b = next; b < byCell.size() && byCell[b].Column == lo.Column && byCell[b].Y - p.Y < Tol; ++b)
+                join(p.I, byCell[b].I);
+        }
+    }
+    const auto vertex = [&](int I) { return Root(parent, I); };
+    // The operands whose points each vertex holds (bit 0 A, bit 1 B).
+    std::vector<int> &operands = st.FirstOf;
+    if (general) {
+        // A vertex of both operands is one crossing of an edge of each,
+        // its two points the very same.
+        std::vector<int> &n = st.Ends;
+        n.assign(size_t(np), 0);
+        operands.assign(size_t(np), 0);
+        for (int i = 0; i < np; ++i) {
+            const int v = vertex(i);
+            ++n[size_t(v)];
+            operands[size_t(v)] |= 1 << edges[size_t(cuts[size_t(i)].Edge)].Op;
+        }
+        for (int i = 0; i < np && general; ++i) {
+            const int v = vertex(i);
+            general = operands[size_t(v)] != 3 ||
+                      (n[size_t(v)] == 2 && cuts[size_t(i)].Kind == 1 && cuts[size_t(i)].P.x == cuts[size_t(v)].P.x &&
+                       cuts[size_t(i)].P.y == cuts[size_t(v)].P.y);
+        }
+    }
+
+    // The piece of E from vertex V1 to V2, Part of E's length (for an arc's
+    // sweep).
+    const auto piece = [&](const TEdge &E, int V1, int V2, double Part) {
+        TPiece p;
+        p.V1 = V1;
+        p.V2 = V2;
+        const T2DPoint &a = cuts[size_t(V1)].P, &b = cuts[size_t(V2)].P;
+        if (E.Arc)
+            p.G = SubArc(E, a, b, E.Sweep * Part);
+        else {
+            p.G = E;
+            p.G.P1 = a;
+            p.G.P2 = b;
+            SetBox(p.G);
+        }
+        return p;
+    };
+
+    // The pieces: each edge cut at its points in order, pieces between one
+    // vertex and itself dropped (shorter than the tolerance).
+    std::vector<TPiece> &pieces = st.Pieces;
+    pieces.reserve(size_t(np));
+    {
+        // The points of each edge together (its ends first), then in order
+        // along it.
+        std::vector<int> &start = st.EdgeStart, &byEdge = st.ByEdge;
+        start.assign(size_t(ne) + 1, 0);
+        for (const TCut &c : cuts)
+            ++start[size_t(c.Edge) + 1];
+        for (int e = 0; e < ne; ++e)
+            start[size_t(e) + 1] += start[size_t(e)];
+        byEdge.resize(size_t(np));
+        {
+            std::vector<int> &fill = st.Ends;
+            fill.assign(start.begin(), start.end() - 1);
+            for (int i = 0; i < np; ++i)
+                byEdge[size_t(fill[size_t(cuts[size_t(i)].Edge)]++)] = i;
+        }
+        for (int ei = 0; ei < ne; ++ei) {
+            const auto first = byEdge.begin() + start[size_t(ei)], last = byEdge.begin() + start[size_t(ei) + 1];
+            if (last - first > 2)
+                std::sort(first, last, [&](int p, int q) { return cuts[size_t(p)].U < cuts[size_t(q)].U; });
+            else if (last - first == 2 && cuts[size_t(first[0])].U > cuts[size_t(first[1])].U)
+                std::swap(first[0], first[1]);
+            const TEdge &e = edges[size_t(ei)];
+            if (general) {
+                // The middles of the pieces that the cut by the other
+                // operand makes, where the side tests probe.
+                double u0 = 0;
+                for (auto k = first + 1; k != last; ++k) {
+                    const TCut &c = cuts[size_t(*k)];
+                    if (c.Kind != 0 && c.Kind != 1)
+                        continue;   // the old cut is by the other operand alone
+                    const double um = (u0 + c.U) / 2;
+                    st.Probes.push_back({e.Arc ? OnCircle(e.C, e.R, AngleOf(e.C, e.P1) + e.Sweep * um)
+                                               : T2DPoint{e.P1.x + (e.P2.x - e.P1.x) * um, e.P1.y + (e.P2.y - e.P1.y) * um},
+                                         e.Op});
+                    u0 = c.U;
+                }
+            }
+            const size_t firstPiece = pieces.size();
+            int prev = vertex(*first);
+            double prevU = cuts[size_t(*first)].U;
+            for (auto k = first + 1; k != last; ++k) {
+                const int v = vertex(*k);
+                const double u = cuts[size_t(*k)].U;
+                if (v == prev)
+                    continue;
+                pieces.push_back(piece(e, prev, v, u - prevU));
+                prev = v;
+                prevU = u;
+            }
+            if (pieces.size() == firstPiece + 1 && prevU == 1 && pieces.back().V1 == vertex(2 * ei))
+                pieces.back().Whole = ei;
+        }
+    }
+
+    // A vertex that a cut elsewhere made may lie within the tolerance of a
+    // piece without having cut it (the point that it stands for was no end
+    // of an edge, or lay a little farther off): such pieces are cut at the
+    // vertex too, into pieces between the vertices (twice over, for those
+    // that the first round brought near another).
+    {
+        // The vertices by x, their points beside them.
+        std::vector<TByCell> &verts = st.ByCell;
+        verts.clear();
+        {
+            std::vector<int> &seen = st.Ends;
+            seen.assign(size_t(np), 0);
+            for (const TPiece &p : pieces)
+                for (const int v : {p.V1, p.V2})
+                    if (!seen[size_t(v)]) {
+                        seen[size_t(v)] = 1;
+                        verts.push_back(TByCell{cuts[size_t(v)].P.x, cuts[size_t(v)].P.y, v});
+                    }
+        }
+        std::sort(verts.begin(), verts.end(), [](const TByCell &p, const TByCell &q) { return p.Column < q.Column; });
+        auto &on = st.On;
+        size_t from = 0;
+        for (int round = 0; round < 2; ++round) {
+            const size_t to = pieces.size();
+            for (size_t i = from; i < to; ++i) {
+                on.clear();
+                const TEdge g = pieces[i].G;
+                // A line's vertices farther than the tolerance from its
+                // line are passed over at the cost of a cross product.
+                const T2DPoint d = Sub2D(g.P2, g.P1);
+                const double reach = g.Arc ? GeomInfinity : Tol * std::sqrt(d.x * d.x + d.y * d.y) * (1 + 1e-9);
+                auto it = std::lower_bound(verts.begin(), verts.end(), g.Min.x - Tol,
+                                           [](const TByCell &v, double x) { return v.Column < x; });
+                for (; it != verts.end() && it->Column <= g.Max.x + Tol; ++it) {
+                    if (it->Y < g.Min.y - Tol || it->Y > g.Max.y + Tol || it->I == pieces[i].V1 ||
+                        it->I == pieces[i].V2)
+                        continue;
+                    const T2DPoint v{it->Column, it->Y};
+                    if (std::abs(Cross(d, Sub2D(v, g.P1))) > reach)
+                        continue;
+                    T2DPoint foot;
+                    double u;
+                    if (Foot(g, v, foot, u) && Distance2D(foot, v) < Tol)
+                        on.emplace_back(u, it->I);
+                }
+                if (on.empty())
+                    continue;
+                general = false;
+                std::sort(on.begin(), on.end());
+                on.emplace_back(1.0, pieces[i].V2);
+                const TPiece whole = pieces[i];
+                pieces[i].Whole = -1;
+                int prev = whole.V1;
+                double prevU = 0;
+                bool firstPart = true;
+                for (const auto &[u, v] : on) {
+                    if (v == prev)
+                        continue;
+                    const TPiece p = piece(whole.G, prev, v, u - prevU);
+                    if (firstPart)
+                        pieces[i] = p;
+                    else
+                        pieces.push_back(p);
+                    firstPart = false;
+                    prev = v;
+                    prevU = u;
+                }
+            }
+            if (pieces.size() == to)
+                break;
+            from = to;
+        }
+    }
+
+    // Each operand's pieces close into contours: every vertex an even number
+    // of ends of them.
+    {
+        std::vector<int> &ends = st.Ends;
+        ends.assign(size_t(np) * 2, 0);
+        for (const TPiece &p : pieces) {
+            ends[size_t(p.V1) * 2 + p.G.Op] ^= 1;
+            ends[size_t(p.V2) * 2 + p.G.Op] ^= 1;
+        }
+        if (std::any_of(ends.begin(), ends.end(), [](int x) { return x != 0; }))
+            return TArrangementOutcome::NotClosed;
+    }
+
+    if (general) {
+        // No piece of the other operand within twice the tolerance of the
+        // points where the side tests probe.
+        const double reach = 2 * Tol;
+        for (size_t i = 0; i < st.Probes.size() && general; ++i) {
+            const T2DPoint &m = st.Probes[i].first;
+            for (size_t j = 0; j < pieces.size(); ++j) {
+                const TEdge &g = pieces[j].G;
+                if (g.Op == st.Probes[i].second || m.x < g.Min.x - reach || m.x > g.Max.x + reach ||
+                    m.y < g.Min.y - reach || m.y > g.Max.y + reach)
+                    continue;
+                if (DistanceTo(g, m) < reach) {
+                    general = false;
+                    break;
+                }
+            }
+        }
+        if (general)
+            return TArrangementOutcome::General;
+    }
+
+    std::vector<T2DPoint> &middles = st.Middles;
+    middles.resize(pieces.size());
+    for (size_t i = 0; i < pieces.size(); ++i)
+        middles[i] = MiddleOf(pieces[i].G);
+
+    // The edges of the arrangement: pieces between the same two vertices
+    // whose middles lie within the tolerance of each other.
+    std::vector<int> &byEnds = st.ByEnds;
+    byEnds.resize(pieces.size());
+    std::iota(byEnds.begin(), byEnds.end(), 0);
+    const auto key = [&](int i) {
+        const TPiece &p = pieces[size_t(i)];
+        return std::pair{std::min(p.V1, p.V2), std::max(p.V1, p.V2)};
+    };
+    std::sort(byEnds.begin(), byEnds.end(), [&](int p, int q) { return key(p) < key(q); });
+    std::vector<int> &groupFirst = st.GroupFirst;   // each group's first piece
+    groupFirst.clear();
+    for (size_t k = 0; k < byEnds.size();) {
+        size_t end = k;
+        while (end < byEnds.size() && key(byEnds[end]) == key(byEnds[k]))
+            ++end;
+        const size_t firstGroup = groupFirst.size();
+        for (size_t m = k; m < end; ++m) {
+            TPiece &p = pieces[size_t(byEnds[m])];
+            for (size_t g = firstGroup; g < groupFirst.size() && p.Group < 0; ++g)
+                if (Distance2D(middles[size_t(byEnds[m])], middles[size_t(groupFirst[g])]) < Tol)
+                    p.Group = int(g);
+            if (p.Group < 0) {
+                p.Group = int(groupFirst.size());
+                groupFirst.push_back(byEnds[m]);
+            }
+        }
+        k = end;
+    }
+    const int ng = int(groupFirst.size());
+    std::vector<int> &count = st.Count, &firstOf = st.FirstOf;
+    count.assign(size_t(ng) * 2, 0);
+    firstOf.assign(size_t(ng) * 2, -1);
+    for (int i = 0; i < int(pieces.size()); ++i) {
+        const TPiece &p = pieces[size_t(i)];
+        const size_t slot = size_t(p.Group) * 2 + p.G.Op;
+        ++count[slot];
+        if (firstOf[slot] < 0)
+            firstOf[slot] = i;
+    }
+
+    // Rays across bands of each operand's pieces.
+    std::vector<int>(&of)[2] = st.Of;
+    of[0].clear();
+    of[1].clear();
+    for (int i = 0; i < int(pieces.size()); ++i)
+        of[pieces[size_t(i)].G.Op].push_back(i);
+    TBands(&bands)[2][2] = st.Bands;   // [operand][axis of the bands]
+    bool built[2][2] = {{false, false}, {false, false}};
+
+    std::vector<TKept> &kept = st.Kept;
+    for (int g = 0; g < ng; ++g) {
+        const int first = groupFirst[size_t(g)];
+        const TPiece &rep = pieces[size_t(first)];
+        const T2DPoint m = middles[size_t(first)];
+        const T2DPoint t = TangentAt(rep.G, m);
+        const T2DPoint n{-t.y, t.x};   // to the left
+        const int ray = std::abs(n.x) >= std::abs(n.y) ? 0 : 1;
+        const double sign = (ray == 0 ? n.x : n.y) > 0 ? 1 : -1;
+        const bool flips[2] = {count[size_t(g) * 2] % 2 != 0, count[size_t(g) * 2 + 1] % 2 != 0};
+        if (!flips[0] && !flips[1])
+            continue;   // both sides alike for both operands
+        bool left[2], right[2];
+        const auto cast = [&](int Op) {
+            const int bandAxis = ray == 0 ? 0 : 1;
+            if (!built[Op][bandAxis]) {
+                bands[Op][bandAxis].Build(pieces, of[Op], bandAxis);
+                built[Op][bandAxis] = true;
+            }
+            left[Op] = bands[Op][bandAxis].Parity(pieces, m, sign, g) != 0;
+            right[Op] = left[Op] != flips[Op];
+        };
+        if (flips[0] != flips[1]) {
+            // One operand bounds here: whether the result changes across it
+            // hangs on the other's side alone, the same on both.
+            const int own = flips[0] ? 0 : 1, other = 1 - own;
+            cast(other);
+            left[own] = false;
+            right[own] = true;
+            if (InResult(Mode, left[0], left[1]) == InResult(Mode, right[0], right[1]))
+                continue;
+            cast(own);
+        } else {
+            cast(0);
+            cast(1);
+        }
+        const bool inL = InResult(Mode, left[0], left[1]), inR = InResult(Mode, right[0], right[1]);
+        if (inL == inR)
+            continue;
+        // The piece that stands for the edge: A's where A bounds there.
+        const uint8_t op = count[size_t(g) * 2] % 2 != 0 ? 0 : 1;
+        const TPiece *src = &pieces[size_t(firstOf[size_t(g) * 2 + op])];
+        // The result on the left (on the right for B's pieces of a
+        // subtraction).
+        const bool sameWay = src->V1 == rep.V1;
+        const bool wantLeft = !(Mode == 0 && op == 1);
+        const bool forward = (inL == wantLeft) == sameWay;
+        if (forward)
+            kept.push_back(TKept{src->G, src->V1, src->V2, op, src->Whole, true});
+        else
+            kept.push_back(TKept{Reversed(src->G), src->V2, src->V1, op, src->Whole, false});
+    }
+
+    // Chained where they meet: each piece followed by one that starts where
+    // it ends (B's pieces of a subtraction taken the other way round).
+    const auto startOf = [&](const TKept &k) { return Mode == 0 && k.Op == 1 ? k.V2 : k.V1; };
+    const auto endOf = [&](const TKept &k) { return Mode == 0 && k.Op == 1 ? k.V1 : k.V2; };
+    std::vector<int> &byStart = st.ByStart;
+    byStart.resize(kept.size());
+    std::iota(byStart.begin(), byStart.end(), 0);
+    std::sort(byStart.begin(), byStart.end(),
+              [&](int p, int q) { return startOf(kept[size_t(p)]) < startOf(kept[size_t(q)]); });
+    std::vector<uint8_t> &used = st.Used;
+    used.assign(kept.size(), 0);
+    // A circle that nothing cut and that is kept whole, both halves the
+    // same way round, stays a circle.
+    std::vector<int> &keptWhole = st.KeptWhole;
+    keptWhole.assign(edges.size(), -1);
+    for (size_t i = 0; i < kept.size(); ++i)
+        if (kept[i].Whole >= 0)
+            keptWhole[size_t(kept[i].Whole)] = int(i);
+    const auto circlePair = [&](int I) {
+        const int e = kept[size_t(I)].Whole;
+        if (e < 0)
+            return -1;
+        const int first = edges[size_t(e)].Circle ? e : e > 0 && edges[size_t(e - 1)].Circle ? e - 1 : -1;
+        if (first < 0)
+            return -1;
+        const int a = keptWhole[size_t(first)], b = keptWhole[size_t(first) + 1];
+        return a >= 0 && b >= 0 && kept[size_t(a)].Forward == kept[size_t(b)].Forward &&
+                       kept[size_t(a)].Op == kept[size_t(b)].Op
+                   ? (a == I ? b : a)
+                   : -1;
+    };
+    const auto takeFrom = [&](int V) {
+        auto it = std::lower_bound(byStart.begin(), byStart.end(), V,
+                                   [&](int p, int v) { return startOf(kept[size_t(p)]) < v; });
+        for (; it != byStart.end() && startOf(kept[size_t(*it)]) == V; ++it)
+            if (!used[size_t(*it)])
+                return *it;
+        return -1;
+    };
+    // Each piece keeps the data and colour of the element it was cut from.
+    const auto dress = [](T2DElement *To, const T2DElement *From) {
+        if (From) {
+            To->Data = From->Data;
+            To->SetColor(From->Color());
+        }
+    };
+    const auto put = [&](const TKept &k) {
+        T2DElemList &to = k.Op == 0 ? ResultA : ResultB;
+        if (k.G.Arc)
+            dress(to.AddArc(k.G.P1, k.G.P2, k.G.C, k.G.Sweep > 0), k.G.Src);
+        else
+            dress(to.AddLine(k.G.P1, k.G.P2), k.G.Src);
+    };
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const int other = used[i] ? -1 : circlePair(int(i));
+        if (other >= 0) {
+            const TKept &k = kept[i];
+            const TEdge &e = edges[size_t(k.Whole)];
+            T2DElemList &to = k.Op == 0 ? ResultA : ResultB;
+            // Counter-clockwise halves: Dir false (a positive area).
+            T2DCircle *c = to.AddCircle(e.C, e.R);
+            c->Dir = !k.Forward;
+            dress(c, e.Src);
+            used[i] = used[size_t(other)] = 1;
+            continue;
+        }
+        int cur = int(i);
+        while (cur >= 0 && !used[size_t(cur)] && circlePair(cur) < 0) {
+            used[size_t(cur)] = 1;
+            put(kept[size_t(cur)]);
+            cur = takeFrom(endOf(kept[size_t(cur)]));
+        }
+    }
+    return TArrangementOutcome::Done;
+}
+
+} // namespace BooleanDetail
