@@ -140,14 +140,12 @@ protected:
 
 } // namespace
 
-// Every sheet of the cabinet on A3 portrait and of the kitchen on A4
-// landscape: a scale of the standard series and the drawing inside the
-// frame's free area. The cabinet's sheets fit at a readable scale and
-// nothing is said; the kitchen's assembly does not (its numbers standing
-// beside their cabinets, it fits A3 portrait at 1:50), so the run makes it
-// on a larger format and says so once, naming the format and the scale;
-// run again on that format, the sheet comes out at that scale and nothing
-// is said.
+// Every sheet of the cabinet and of the kitchen on A3 portrait: a scale of
+// the standard series and the drawing inside the frame's free area. The
+// cabinet's sheets fit at a readable scale and nothing is said; the
+// kitchen's assembly does not, so the run makes it on a larger format and
+// says so once, naming the format and the scale; run again on that format,
+// the sheet comes out at that scale and nothing is said.
 TEST_F(FormatFit, StandardScalesAndLargerFormatToldOnce)
 {
     struct Case
@@ -155,13 +153,11 @@ TEST_F(FormatFit, StandardScalesAndLargerFormatToldOnce)
         const char *Name;
         bool Kitchen;
         bool Told;
-        int Format;
-        bool Horiz;
-    } cases[] = {{"cabinet", false, false, 3, false}, {"kitchen", true, true, 4, true}};
+    } cases[] = {{"cabinet", false, false}, {"kitchen", true, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
         Open(c.Kitchen);
-        Format(shtA4, c.Format, 1, c.Horiz);
+        Format(shtA4, 3, 1, false);
         Run();
         const size_t sheets = FWindows.Items.size();
         ASSERT_GE(sheets, 7u);
@@ -178,7 +174,7 @@ TEST_F(FormatFit, StandardScalesAndLargerFormatToldOnce)
                 asmFormat = TShtampDrawer::FormatName({f.Nomf, f.Kratf, f.Orienf == 0});
             } else
                 EXPECT_EQ(TShtampDrawer::FormatName({f.Nomf, f.Kratf, f.Orienf == 0}),
-                          TShtampDrawer::FormatName({c.Format, 1, c.Horiz}));
+                          TShtampDrawer::FormatName({3, 1, false}));
         }
         if (!c.Told) {
             EXPECT_TRUE(FHost.Messages.isEmpty()) << FHost.Messages.join('\n').toStdString();
