@@ -16,9 +16,13 @@
 #include "platform/SysUtils.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <numbers>
+#include <initializer_list>
 #include <limits>
+#include <numbers>
+#include <optional>
+#include <queue>
 
 namespace drawings {
 
@@ -120,6 +124,163 @@ double PosTextHeight()
 {
     return DraftState().ParRazmer80.htxtrn;
 }
+
+using TPosSeg = std::array<T2DPoint, 2>;
+
+double PosCross(const T2DPoint &O, const T2DPoint &A, const T2DPoint &B)
+{
+    return (A.x - O.x) * (B.y - O.y) - (A.y - O.y) * (B.x - O.x);
+}
+
+// Whether two segments cross, each passing strictly through the other.
+bool PosSegsCross(const TPosSeg &P, const TPosSeg &Q)
+{
+    const double d1 = PosCross(Q[0], Q[1], P[0]), d2 = PosCross(Q[0], Q[1], P[1]);
+    const double d3 = PosCross(P[0], P[1], Q[0]), d4 = PosCross(P[0], P[1], Q[1]);
+    return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
+}
+
+// Whether the segment passes through the box widened by Margin.
+bool PosSegInBox(const TPosSeg &S, const TBoundRect2P &B, double Margin)
+{
+    const double x0 = B.BottomLeft.xp - Margin, y0 = B.BottomLeft.yp - Margin, x1 = B.TopRight.xp + Margin,
+                 y1 = B.TopRight.yp + Margin;
+    double t0 = 0, t1 = 1;
+    const double dx = S[1].x - S[0].x, dy = S[1].y - S[0].y;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {S[0].x - x0, x1 - S[0].x, S[0].y - y0, y1 - S[0].y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] <= 0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 >= t1)
+            return false;
+    }
+    return true;
+}
+
+bool PosBoxesOverlap(const TBoundRect2P &A, const TBoundRect2P &B, double Margin)
+{
+    return A.BottomLeft.xp < B.TopRight.xp + Margin && B.BottomLeft.xp < A.TopRight.xp + Margin &&
+           A.BottomLeft.yp < B.TopRight.yp + Margin && B.BottomLeft.yp < A.TopRight.yp + Margin;
+}
+
+// How long A runs closer than D to B. The points within D of B make a
+// convex capsule (a band along B and a disc at each end), so A meets it in
+// one stretch: from the first entry into any of the three to the last exit.
+double PosCloseRun(const TPosSeg &A, const TPosSeg &B, double D)
+{
+    const double ax = A[0].x, ay = A[0].y, dx = A[1].x - ax, dy = A[1].y - ay;
+    const double len = std::hypot(dx, dy);
+    if (len <= 0 || D <= 0)
+        return 0;
+    double t0 = std::numeric_limits<double>::max(), t1 = -t0;
+    const auto meet = [&](double From, double To) {
+        From = std::max(From, 0.0), To = std::min(To, 1.0);
+        if (From < To)
+            t0 = std::min(t0, From), t1 = std::max(t1, To);
+    };
+    const double aa = dx * dx + dy * dy;
+    for (const T2DPoint &c : {B[0], B[1]}) {
+        const double px = ax - c.x, py = ay - c.y;
+        const double bb = dx * px + dy * py, cc = px * px + py * py - D * D, disc = bb * bb - aa * cc;
+        if (disc > 0)
+            meet((-bb - std::sqrt(disc)) / aa, (-bb + std::sqrt(disc)) / aa);
+    }
+    const double bx = B[1].x - B[0].x, by = B[1].y - B[0].y, bl = std::hypot(bx, by);
+    if (bl > 0) {
+        // Along B (0 to its length) and across it (within D), as t runs.
+        const double ex = bx / bl, ey = by / bl;
+        const double s0 = (ax - B[0].x) * ex + (ay - B[0].y) * ey, ds = dx * ex + dy * ey;
+        const double n0 = -(ax - B[0].x) * ey + (ay - B[0].y) * ex, dn = -dx * ey + dy * ex;
+        double lo = -std::numeric_limits<double>::max(), hi = -lo;
+        const auto clip = [&](double P0, double DP, double Min, double Max) {
+            if (DP == 0) {
+                if (P0 <= Min || P0 >= Max)
+                    lo = 1, hi = 0;
+                return;
+            }
+            const double u0 = (Min - P0) / DP, u1 = (Max - P0) / DP;
+            lo = std::max(lo, std::min(u0, u1));
+            hi = std::min(hi, std::max(u0, u1));
+        };
+        clip(s0, ds, 0, bl);
+        clip(n0, dn, -D, D);
+        meet(lo, hi);
+    }
+    return t1 > t0 ? (t1 - t0) * len : 0;
+}
+
+TBoundRect2P PosSegBox(const TPosSeg &S)
+{
+    return TBoundRect2P(std::min(S[0].x, S[1].x), std::min(S[0].y, S[1].y), std::max(S[0].x, S[1].x),
+                        std::max(S[0].y, S[1].y));
+}
+
+TBoundRect2P PosJoin(const TBoundRect2P &A, const TBoundRect2P &B)
+{
+    return TBoundRect2P(std::min(A.BottomLeft.xp, B.BottomLeft.xp), std::min(A.BottomLeft.yp, B.BottomLeft.yp),
+                        std::max(A.TopRight.xp, B.TopRight.xp), std::max(A.TopRight.yp, B.TopRight.yp));
+}
+
+// The leaders and numbers placed so far near one number's places: a
+// number looks for its place within a few number heights of its part, so
+// only what stands there can cross or crowd its leader. Sorted along x by
+// their left ends, so that a place asks only those that may reach it.
+class TPosNearIndex
+{
+public:
+    struct TEntry
+    {
+        TPosSeg Seg;
+        TBoundRect2P Box, SegBox, Reach;
+    };
+
+    // Keeps of Lists what comes within Margin of Region.
+    template <class TList, class TSegOf, class TBoxOf>
+    TPosNearIndex(const TBoundRect2P &Region, double Margin, std::initializer_list<const TList *> Lists,
+                  const TSegOf &SegOf, const TBoxOf &BoxOf)
+        : FMargin(Margin)
+    {
+        for (const TList *list : Lists)
+            for (const auto &p : *list) {
+                TEntry e{SegOf(p), BoxOf(p), {}, {}};
+                e.SegBox = PosSegBox(e.Seg);
+                e.Reach = PosJoin(e.SegBox, e.Box);
+                if (PosBoxesOverlap(e.Reach, Region, Margin)) {
+                    FEntries.push_back(e);
+                    FWidest = std::max(FWidest, e.Reach.TopRight.xp - e.Reach.BottomLeft.xp);
+                }
+            }
+        std::sort(FEntries.begin(), FEntries.end(),
+                  [](const TEntry &A, const TEntry &B) { return A.Reach.BottomLeft.xp < B.Reach.BottomLeft.xp; });
+    }
+
+    // Calls Fn(entry) for everything that may come within the margin of
+    // Seg and Box; stops when Fn returns false.
+    template <class TFn>
+    void Near(const TPosSeg &Seg, const TBoundRect2P &Box, const TFn &Fn) const
+    {
+        const TBoundRect2P reach = PosJoin(PosSegBox(Seg), Box);
+        const double from = reach.BottomLeft.xp - FMargin - FWidest, to = reach.TopRight.xp + FMargin;
+        auto it = std::lower_bound(FEntries.begin(), FEntries.end(), from,
+                                   [](const TEntry &E, double X) { return E.Reach.BottomLeft.xp < X; });
+        for (; it != FEntries.end() && it->Reach.BottomLeft.xp < to; ++it)
+            if (PosBoxesOverlap(it->Reach, reach, FMargin) && !Fn(*it))
+                return;
+    }
+
+private:
+    double FMargin, FWidest = 0;
+    std::vector<TEntry> FEntries;
+};
 
 } // namespace
 
@@ -580,6 +741,7 @@ void TSPCAligner::AlignOutside()
         bool Left = false;    // the shelf turns left: the leader comes from the right
         double W = 0;         // the number's width with its shelf
         double A = 0;         // where the leader starts, across
+        double SY = 0, EY = 0;   // where the leader starts and ends, up; the number's shelf at EY
         double BoxX0() const { return Left ? X - W : X; }
         double LeadX0() const { return std::min(X, A); }
         double LeadX1() const { return std::max(X, A); }
@@ -591,8 +753,170 @@ void TSPCAligner::AlignOutside()
     // height: twice that height (a little less, for safety); more only
     // when there is no other way.
     double allow = 2 * textH - u;
+    // An object whose room is taken in every row: its number in the row
+    // and at the place nearest to the object where its leader, straight
+    // from the object's nearest point and slanting at most as much as it
+    // rises, crosses no leader, strikes no number and keeps apart from the
+    // leaders beside it. The number stays within a few number heights of
+    // the object's room, so that a workshop finds it beside its part.
+    const auto placeNear = [&](size_t I, bool Above, std::vector<TPlaced> &Out, const std::vector<TPlaced> &Others,
+                               const auto &RowY) {
+        const auto seg = [](const TPlaced &P) { return std::array<T2DPoint, 2>{T2DPoint{P.A, P.SY}, T2DPoint{P.X, P.EY}}; };
+        const auto box = [&](const TPlaced &P) {
+            return TBoundRect2P(P.BoxX0(), P.EY, P.BoxX0() + P.W, P.EY + boxH);
+        };
+        int outermost = -1;
+        for (const TPlaced &p : Out)
+            outermost = std::max(outermost, p.Row);
+        const double reach = 3 * textH;
+        // Fine enough to find a way between two numbers of an inner row (a
+        // leader there keeps 1/2 mm from each, and the numbers stand 2 mm
+        // apart), and no more than 200 places along a row over a wide
+        // object.
+        const double step = std::max(u / 2, (hi[I] - lo[I] + 2 * reach) / 200);
+        // Every place, nearest first (the shorter leader; of places alike
+        // the one met first along the rows), so that the first that fits
+        // is taken. Steep: its leader slants at most as much as it rises.
+        struct TPlace
+        {
+            double Len, X, A;
+            int Row, Order;
+            bool Left, Steep;
+        };
+        const auto placed = [&](const TPlace &C) {
+            const double y = RowY(C.Row);
+            return TPlaced{I, C.Row, C.X, std::min(startY[I], y), std::max(startY[I], y + (Above ? 0 : boxH)),
+                           C.Left, widths[I], C.A, startY[I], y};
+        };
+        // The places of a row, added to the queue when the walk reaches
+        // the row: no place of a row is nearer than the row's rise, so the
+        // rows past the nearest place that fits are never looked at.
+        const auto nearer = [](const TPlace &P, const TPlace &Q) {
+            return P.Len > Q.Len || (P.Len == Q.Len && P.Order > Q.Order);
+        };
+        std::priority_queue<TPlace, std::vector<TPlace>, decltype(nearer)> places(nearer);
+        const int lastRow = outermost + 1;
+        int nextRow = 0, order = 0;
+        const auto rise = [&](int Row) { return std::fabs(RowY(Row) - startY[I]); };
+        const auto addRow = [&] {
+            const int r = nextRow++;
+            for (const bool left : {false, true})
+                for (double x = lo[I] - reach; x <= hi[I] + reach + GeomAccuracy; x += step) {
+                    // The leader starts at the object's point nearest the
+                    // number and comes to the shelf from the side away
+                    // from the number.
+                    const double a = left ? std::clamp(x + lean, lo[I], hi[I]) : std::clamp(x - lean, lo[I], hi[I]);
+                    if (left ? a < x : a > x)
+                        continue;
+                    places.push(TPlace{std::hypot(x - a, rise(r)), x, a, r, order++, left, std::fabs(x - a) <= rise(r)});
+                }
+        };
+        const auto next = [&](TPlace &C) {
+            while (nextRow <= lastRow && (places.empty() || rise(nextRow) <= places.top().Len))
+                addRow();
+            if (places.empty())
+                return false;
+            C = places.top();
+            places.pop();
+            return true;
+        };
+        double y0 = startY[I], y1 = startY[I];
+        for (int r = 0; r <= lastRow; ++r) {
+            y0 = std::min(y0, RowY(r));
+            y1 = std::max(y1, RowY(r) + boxH);
+        }
+        // Only what stands within reach of these places can be in the way.
+        const TPosNearIndex index(TBoundRect2P(lo[I] - reach - widths[I], y0, hi[I] + reach + widths[I], y1),
+                                  std::max({clear, gap, u}), {&Out, &Others}, seg, box);
+        // The numbers of each row: a place on one of them is passed over at
+        // once (the inner rows over narrow parts are full).
+        std::vector<std::vector<std::pair<double, double>>> rowNumbers(size_t(outermost + 2));
+        for (const TPlaced &p : Out)
+            if (p.Row >= 0 && p.Row <= outermost + 1)
+                rowNumbers[size_t(p.Row)].emplace_back(p.BoxX0() - gap, p.BoxX0() + p.W + gap);
+        const auto onNumber = [&](const TPlace &C) {
+            const double x0 = C.Left ? C.X - widths[I] : C.X, x1 = x0 + widths[I];
+            return std::any_of(rowNumbers[size_t(C.Row)].begin(), rowNumbers[size_t(C.Row)].end(),
+                               [&](const std::pair<double, double> &N) { return N.first < x1 && x0 < N.second; });
+        };
+        // Apart from the others as far as the room lets it: a number's
+        // height for twice that height, then for longer, then 1 mm, and at
+        // last only clear of the other leaders. Each place is looked at
+        // once: the nearest place of the strictest kind that fits wins.
+        struct TKind
+        {
+            double Near, Along;
+        };
+        const TKind kinds[] = {{clear, allow}, {clear, 4 * textH}, {u, 2 * textH}};
+        constexpr int none = 4;
+        std::optional<TPlace> best[none + 1];
+        // Where the numbers of narrow parts outgrow them (more numbers than
+        // their cabinet is wide, rows full over them), no way out is
+        // clear: the number still stands beside its part, where its leader
+        // crosses the fewest others, slanting more where that spares a
+        // crossing. A row past all others always has room.
+        int fewest = std::numeric_limits<int>::max();
+        // A place much farther than the nearest found is not beside the
+        // part any more: past about two rows more, none is looked at.
+        double farthest = std::numeric_limits<double>::max();
+        const auto take = [&](int Kind, const TPlace &C) {
+            best[Kind] = C;
+            farthest = std::min(farthest, C.Len + 4 * textH);
+        };
+        for (TPlace c; next(c);) {
+            if (c.Len > farthest)
+                break;
+            if (onNumber(c))
+                continue;
+            const TPlaced p = placed(c);
+            const TPosSeg l = seg(p);
+            const TBoundRect2P b = box(p), lb = PosSegBox(l);
+            // Crossings and strikes; -1: on another number. (The boxes
+            // first: most of what is near stands apart all the same.)
+            int conflicts = 0;
+            index.Near(l, b, [&](const TPosNearIndex::TEntry &E) {
+                if (PosBoxesOverlap(b, E.Box, gap)) {
+                    conflicts = -1;
+                    return false;
+                }
+                conflicts += int(PosBoxesOverlap(lb, E.SegBox, 0) && PosSegsCross(l, E.Seg)) +
+                             int(PosBoxesOverlap(lb, E.Box, u / 2) && PosSegInBox(l, E.Box, u / 2)) +
+                             int(PosBoxesOverlap(E.SegBox, b, u / 2) && PosSegInBox(E.Seg, b, u / 2));
+                return true;
+            });
+            if (conflicts < 0)
+                continue;
+            if (conflicts > 0 || !c.Steep) {
+                if (conflicts < fewest) {
+                    fewest = conflicts;
+                    take(none, c);
+                }
+                continue;
+            }
+            // Uncrossed: the strictest kind of apartness it keeps (the
+            // last, 1/2 mm apart, always holds here).
+            int kind = 0;
+            index.Near(l, b, [&](const TPosNearIndex::TEntry &E) {
+                for (; kind < 3; ++kind)
+                    if (!PosBoxesOverlap(lb, E.SegBox, kinds[kind].Near) ||
+                        std::max(PosCloseRun(l, E.Seg, kinds[kind].Near), PosCloseRun(E.Seg, l, kinds[kind].Near)) <=
+                            kinds[kind].Along)
+                        break;
+                return kind < 3;
+            });
+            if (!best[kind])
+                take(kind, c);
+            if (kind == 0)
+                break;
+        }
+        const auto found = std::find_if(std::begin(best), std::end(best), [](const std::optional<TPlace> &P) { return P.has_value(); });
+        if (found == std::end(best))
+            return false;
+        Out.push_back(placed(**found));
+        return true;
+    };
     const auto layOut = [&](const std::vector<size_t> &Side, bool Above, std::vector<TPlaced> &Out,
-                            std::vector<size_t> *Unplaced) {
+                            std::vector<size_t> *Unplaced, const std::vector<TPlaced> &Others) {
         std::vector<size_t> byEnd = Side;
         // Narrow objects first, as they have the least choice, and among
         // objects alike the one whose room ends first.
@@ -612,48 +936,56 @@ void TSPCAligner::AlignOutside()
         // object I (its shelf turning left or right); Apart: its leader
         // keeps clear of the leaders beside it.
         // One buffer for every row tried: a layout tries rows many times.
-        std::vector<std::pair<double, double>> r;
-        const auto taken = [&](size_t I, int Row, bool Apart, bool Left) -> std::vector<std::pair<double, double>> & {
+        // (Written through a pointer: a layout of many rows asks this often.)
+        struct TSpan
+        {
+            double From, To;
+        };
+        std::vector<TSpan> r;
+        const auto taken = [&](size_t I, int Row, bool Apart, bool Left) -> std::vector<TSpan> & {
             const double w = widths[I], ay = startY[I];
             const double y = rowY(Row);
             const double y0 = std::min(ay, y), y1 = std::max(ay, y + (Above ? 0 : boxH));
-            r.clear();
+            r.resize(3 * Out.size());
+            TSpan *end = r.data();
             const double b0 = Left ? -w : 0, b1 = Left ? 0 : w;   // own box from the slot
             const double l0 = Left ? 0 : -lean, l1 = Left ? lean : 0;   // own leader from the slot
             for (const TPlaced &p : Out) {
                 const double px0 = p.BoxX0(), px1 = px0 + p.W;
                 if (p.Row == Row)
-                    r.emplace_back(px0 - b1 - gap, px1 - b0 + gap);
+                    *end++ = TSpan{px0 - b1 - gap, px1 - b0 + gap};
                 else if (p.Row < Row)
-                    r.emplace_back(px0 - l1 - u / 2, px1 - l0 + u / 2);   // this leader past that number
+                    *end++ = TSpan{px0 - l1 - u / 2, px1 - l0 + u / 2};   // this leader past that number
                 else
-                    r.emplace_back(p.LeadX0() - b1 - u / 2, p.LeadX1() - b0 + u / 2);   // that leader past this number
+                    *end++ = TSpan{p.LeadX0() - b1 - u / 2, p.LeadX1() - b0 + u / 2};   // that leader past this number
                 // Leaders side by side: they do not cross, and they run
                 // closer than a number's height for no longer than allowed
                 // (alongside, and round the ends of the shorter).
                 const double overlap = std::min(p.Y1, y1) - std::max(p.Y0, y0);
                 if (overlap > 0)
-                    r.emplace_back(p.LeadX0() - l1 - u / 2, p.LeadX1() - l0 + u / 2);
+                    *end++ = TSpan{p.LeadX0() - l1 - u / 2, p.LeadX1() - l0 + u / 2};
                 if (Apart && overlap > -clear) {
                     const double m = (allow - std::max(overlap, 0.0)) / 2;
                     const double half = m <= 0 ? clear : m < clear ? std::sqrt(clear * clear - m * m) : 0;
                     if (half > 0)
-                        r.emplace_back(p.LeadX0() - l1 - half, p.LeadX1() - l0 + half);
+                        *end++ = TSpan{p.LeadX0() - l1 - half, p.LeadX1() - l0 + half};
                 }
             }
+            r.resize(size_t(end - r.data()));
             return r;
         };
         // The first place in Row not taken from x = From on (rightwards,
         // or leftwards for a shelf turning left), for the number of object
         // I; Apart: its leader keeps clear of the leaders beside it.
         const auto firstFree = [&](size_t I, int Row, double From, bool Apart, bool Left) {
-            const std::vector<std::pair<double, double>> &t = taken(I, Row, Apart, Left);
+            const std::vector<TSpan> &t = taken(I, Row, Apart, Left);
+            const TSpan *const t0 = t.data(), *const t1 = t0 + t.size();
             double x = From;
             for (bool moved = true; moved;) {
                 moved = false;
-                for (const auto &k : t)
-                    if (x > k.first && x < k.second) {
-                        x = Left ? k.first : k.second;
+                for (const TSpan *k = t0; k != t1; ++k)
+                    if (x > k->From && x < k->To) {
+                        x = Left ? k->From : k->To;
                         moved = true;
                     }
             }
@@ -689,7 +1021,8 @@ void TSPCAligner::AlignOutside()
                     if (left ? f >= lo[I] - 4 * gap - GeomAccuracy && clearWay() : f <= hi[I] + lean + GeomAccuracy) {
                         const double y = rowY(r);
                         Out.push_back(TPlaced{I, r, f, std::min(startY[I], y), std::max(startY[I], y + (Above ? 0 : boxH)),
-                                              left, widths[I], left ? lo[I] : std::clamp(f - lean, lo[I], hi[I])});
+                                              left, widths[I], left ? lo[I] : std::clamp(f - lean, lo[I], hi[I]),
+                                              startY[I], y});
                         rows = std::max(rows, r + 1);
                         return true;
                     }
@@ -729,29 +1062,46 @@ void TSPCAligner::AlignOutside()
                     break;
             }
             allow = kept;
-            if (done || place(i, false))
+            if (done || place(i, false) || placeNear(i, Above, Out, Others, rowY))
                 continue;
+            // Nowhere near: past every number of the first row.
             double x = lo[i] + lean;
             for (const TPlaced &p : Out)
                 if (p.Row == 0)
                     x = std::max(x, p.BoxX0() + p.W + gap);
             const double y = rowY(0);
             Out.push_back(TPlaced{i, 0, x, std::min(startY[i], y), std::max(startY[i], y + (Above ? 0 : boxH)), false, widths[i],
-                                  std::clamp(x - lean, lo[i], hi[i])});
+                                  std::clamp(x - lean, lo[i], hi[i]), startY[i], y});
         }
         return later.empty() ? rows : rowLimit + 1;
     };
 
+    // A strip narrower than a number along the leader (a side seen edge
+    // on) has its leader start near its end towards the number, so that
+    // the leader leaves the strip's lines at once instead of running
+    // between them.
+    const auto strip = [&](size_t I) {
+        const TObjectViewRect *r = items[I];
+        return r->Max.x - r->Min.x < clear && r->Max.y - r->Min.y > 2 * clear;
+    };
+    const auto stripEnd = [&](size_t I, bool Up) {
+        const TObjectViewRect *r = items[I];
+        const double q = std::min((r->Max.y - r->Min.y) / 4, gap);
+        return Up ? r->Max.y - q : r->Min.y + q;
+    };
     std::vector<size_t> all(n);
     for (size_t i = 0; i < n; ++i) {
         all[i] = i;
-        startY[i] = items[i]->Center.y;
+        startY[i] = strip(i) ? stripEnd(i, true) : items[i]->Center.y;
     }
     std::vector<TPlaced> placed;
     // One row above the view when it holds them all; else the objects
     // above the middle have their numbers above, those below below, and
     // those across it go to the side with fewer numbers near them.
-    if (layOut(all, true, placed, nullptr) > 1) {
+    // (The first try needs no last resort: when anything is left over, the
+    // numbers go to both sides.)
+    std::vector<size_t> leftOver;
+    if (layOut(all, true, placed, &leftOver, {}) > 1) {
         placed.clear();
         for (size_t i = 0; i < n; ++i)
             startY[i] = items[i]->Center.y;
@@ -760,6 +1110,12 @@ void TSPCAligner::AlignOutside()
             const double y = items[i]->Center.y;
             (y > middle + gap ? above : y < middle - gap ? below : across).push_back(i);
         }
+        for (size_t i : above)
+            if (strip(i))
+                startY[i] = stripEnd(i, true);
+        for (size_t i : below)
+            if (strip(i))
+                startY[i] = stripEnd(i, false);
         std::stable_sort(across.begin(), across.end(), [&](size_t A, size_t B) { return items[A]->Center.x < items[B]->Center.x; });
         const auto nearby = [&](const std::vector<size_t> &Side, double X) {
             return std::count_if(Side.begin(), Side.end(), [&](size_t K) { return std::fabs(items[K]->Center.x - X) < 4 * textH; });
@@ -768,25 +1124,27 @@ void TSPCAligner::AlignOutside()
             const TObjectViewRect *r = items[i];
             const bool up = nearby(above, r->Center.x) <= nearby(below, r->Center.x);
             (up ? above : below).push_back(i);
-            startY[i] = up ? (r->Center.y + r->Max.y) / 2 : (r->Center.y + r->Min.y) / 2;
+            startY[i] = strip(i) ? stripEnd(i, up) : up ? (r->Center.y + r->Max.y) / 2 : (r->Center.y + r->Min.y) / 2;
         }
         // An object whose room on its side is taken tries the other side,
         // from its half there when it has one.
         const auto towards = [&](size_t I, bool Up) {
             const TObjectViewRect *r = items[I];
-            if (r->Min.y < middle - gap && r->Max.y > middle + gap)
+            if (strip(I))
+                startY[I] = stripEnd(I, Up);
+            else if (r->Min.y < middle - gap && r->Max.y > middle + gap)
                 startY[I] = Up ? (r->Center.y + r->Max.y) / 2 : (r->Center.y + r->Min.y) / 2;
         };
         std::vector<TPlaced> top, bottom;
         std::vector<size_t> notAbove, notBelow;
-        layOut(above, true, top, &notAbove);
+        layOut(above, true, top, &notAbove, {});
         for (size_t i : notAbove)
             towards(i, false);
         below.insert(below.end(), notAbove.begin(), notAbove.end());
-        layOut(below, false, bottom, &notBelow);
+        layOut(below, false, bottom, &notBelow, top);
         for (size_t i : notBelow)
             towards(i, true);
-        layOut(notBelow, true, top, nullptr);
+        layOut(notBelow, true, top, nullptr, bottom);
         placed = top;
         placed.insert(placed.end(), bottom.begin(), bottom.end());
         for (size_t k = top.size(); k < placed.size(); ++k)

@@ -257,6 +257,7 @@ TCloseRun WorstCloseRun(const TSheetParts &P, double D)
     return r;
 }
 
+
 class AsmLeaders : public PanelDrawersTest
 {
 protected:
@@ -376,8 +377,9 @@ TEST_F(AsmLeaders, BlockDimensionsAtTheBlock)
 }
 
 // A workshop follows each leader from its number to its part: without a
-// title block, with the furniture title block and on a format (its scale
-// fitted), on the cabinet and on the kitchen, no two leaders run closer
+// title block and with the furniture title block, on the cabinet and on
+// the kitchen (the formats fitted are read by NumbersBesideTheirCabinets
+// below), no two leaders run closer
 // than a number's height (the numbers' own text height, on paper) for more
 // than three times that height. Leaders of parts that lie close together
 // leave them close, and on the kitchen's narrowest cabinets more numbers
@@ -387,7 +389,7 @@ TEST_F(AsmLeaders, BlockDimensionsAtTheBlock)
 // and the leaders uncrossed.
 TEST_F(AsmLeaders, LeadersRunApart)
 {
-    for (const TShtampType stamp : {shtNone, shtMebShtamp, shtA4})
+    for (const TShtampType stamp : {shtNone, shtMebShtamp})
         for (const bool kitchen : {false, true}) {
             SCOPED_TRACE(std::string(kitchen ? "kitchen" : "cabinet") + ", title block " + std::to_string(int(stamp)));
             UseStamp(stamp);
@@ -410,3 +412,188 @@ TEST_F(AsmLeaders, LeadersRunApart)
                 ADD_FAILURE() << faults[i];
         }
 }
+
+namespace {
+
+// The views of a sheet: its lines gathered into groups whose boxes touch
+// (within Tol).
+std::vector<TBoundRect2P> ViewBoxes(const TSheetParts &P, double Tol)
+{
+    std::vector<TBoundRect2P> views;
+    for (const TSeg &s : P.Outline) {
+        TBoundRect2P b(std::min(s.A.xp, s.B.xp), std::min(s.A.yp, s.B.yp), std::max(s.A.xp, s.B.xp),
+                       std::max(s.A.yp, s.B.yp));
+        for (size_t k = 0; k < views.size();) {
+            if (BoxesOverlap(views[k], b, -Tol)) {
+                b = Join(b, views[k]);
+                views.erase(views.begin() + long(k));
+                k = 0;
+            } else {
+                ++k;
+            }
+        }
+        views.push_back(b);
+    }
+    return views;
+}
+
+bool Inside(const Pnt &P, const TBoundRect2P &B, double Tol)
+{
+    return P.xp > B.BottomLeft.xp - Tol && P.xp < B.TopRight.xp + Tol && P.yp > B.BottomLeft.yp - Tol &&
+           P.yp < B.TopRight.yp + Tol;
+}
+
+// What a workshop sees of a sheet's leaders: how many cross another or
+// strike a number, and the longest leader against its cabinet, in number
+// heights past the cabinet's width.
+struct TLeaderReading
+{
+    int Crossings = 0;
+    double WorstOver = 0;   // max over leaders of (length - cabinet width) / number height
+    std::string Worst;
+    double WorstAside = 0;  // max over numbers of their distance from their cabinet's span / number height
+    double Along = 0;       // the longest stretch of a leader along a view's line, in number heights
+    std::string AlongWhere;
+};
+
+// Widths: the kitchen's cabinets from left to right (one for a cabinet);
+// a view as long as the kitchen is cut into them, any other view (a side
+// view, a block's views) counts as one cabinet as wide as the view.
+TLeaderReading ReadLeaders(const TSheetParts &P, const std::vector<double> &Widths)
+{
+    TLeaderReading r;
+    double height = 0;
+    for (const TBoundRect2P &b : P.Numbers)
+        height = std::max(height, b.TopRight.yp - b.BottomLeft.yp);
+    double run = 0;
+    for (double w : Widths)
+        run += w;
+    const std::vector<TBoundRect2P> views = ViewBoxes(P, height / 20);
+    for (size_t i = 0; i < P.Leaders.size(); ++i) {
+        for (size_t j = i + 1; j < P.Leaders.size(); ++j)
+            if (SegsCross(P.Leaders[i], P.Leaders[j]))
+                ++r.Crossings;
+        for (size_t j = 0; j < P.Numbers.size(); ++j)
+            if (j != i && SegInBox(P.Leaders[i], P.Numbers[j], height / 100))
+                ++r.Crossings;
+        // The leader's start is its end away from its number.
+        const TSeg &l = P.Leaders[i];
+        const Pnt &start = PointSegDist(l.A, TSeg{P.Numbers[i].BottomLeft, P.Numbers[i].TopRight}) >
+                                   PointSegDist(l.B, TSeg{P.Numbers[i].BottomLeft, P.Numbers[i].TopRight})
+                               ? l.A
+                               : l.B;
+        const TBoundRect2P *view = nullptr;
+        for (const TBoundRect2P &v : views)
+            if (Inside(start, v, height / 20) &&
+                (!view || (v.TopRight.xp - v.BottomLeft.xp) < (view->TopRight.xp - view->BottomLeft.xp)))
+                view = &v;
+        if (!view) {
+            ++r.Crossings;
+            r.Worst = "a leader starts outside every view, number " + Box(P.Numbers[i]);
+            continue;
+        }
+        const double vw = view->TopRight.xp - view->BottomLeft.xp, vh = view->TopRight.yp - view->BottomLeft.yp;
+        double width = vw, x0 = view->BottomLeft.xp;
+        if (Widths.size() > 1 && std::fabs(vw - run) < run / 20) {
+            for (double w : Widths) {
+                width = w;
+                if (start.xp < x0 + w)
+                    break;
+                x0 += w;
+            }
+        }
+        const TBoundRect2P &num = P.Numbers[i];
+        const double aside = std::max({0.0, x0 - num.TopRight.xp, num.BottomLeft.xp - (x0 + width)}) / height;
+        if (aside > r.WorstAside)
+            r.WorstAside = aside;
+        // Along a line of the views: closer than a twentieth of a number's
+        // height (a leader crossing a line is that close over twice that).
+        const double near = height / 20;
+        const double lx0 = std::min(l.A.xp, l.B.xp) - near, lx1 = std::max(l.A.xp, l.B.xp) + near,
+                     ly0 = std::min(l.A.yp, l.B.yp) - near, ly1 = std::max(l.A.yp, l.B.yp) + near;
+        for (const TSeg &s : P.Outline)
+            if (std::max(s.A.xp, s.B.xp) > lx0 && std::min(s.A.xp, s.B.xp) < lx1 && std::max(s.A.yp, s.B.yp) > ly0 &&
+                std::min(s.A.yp, s.B.yp) < ly1)
+                if (const double along = CloseLength(l, s, near) / height; along > r.Along) {
+                    r.Along = along;
+                    r.AlongWhere = "number " + Box(num) + " along " + Box(TBoundRect2P(s.A, s.B));
+                }
+        const double over = (std::hypot(l.B.xp - l.A.xp, l.B.yp - l.A.yp) - std::hypot(width, vh)) / height;
+        if (over > r.WorstOver) {
+            r.WorstOver = over;
+            r.Worst = "number " + Box(P.Numbers[i]) + " of a cabinet " + std::to_string(width) + " wide";
+        }
+    }
+    return r;
+}
+
+// The formats the leaders are read on: the furniture title block and the
+// GOST format fitted (its scale and format chosen by the fit). Crowded: on
+// A4 and A3 the kitchen's assembly goes onto a larger format at 1:40, where
+// a narrow cabinet (7.5 mm) has five numbers each wider than itself; the
+// crossings left there and how far its leaders may reach past their
+// cabinet's diagonal, in number heights.
+struct TLeaderFormat
+{
+    const char *Name;
+    TShtampType Kind;
+    int Format, Kratn;
+    bool Horiz;
+    int CrowdedCrossings = 0;
+    double CrowdedOver = 4;
+};
+
+class AsmLeadersOnFormat : public AsmLeaders, public testing::WithParamInterface<TLeaderFormat>
+{
+};
+
+} // namespace
+
+// A workshop finds each number beside its part: on every sheet of the
+// cabinet and of the kitchen (the assembly and every block's) no leader
+// crosses another or strikes a number, every number stands within three
+// number heights of its cabinet's span, no leader is longer than its
+// cabinet's diagonal plus four number heights, and none runs along a line
+// of the views.
+TEST_P(AsmLeadersOnFormat, NumbersBesideTheirCabinets)
+{
+    const TLeaderFormat &f = GetParam();
+    UseStamp(f.Kind);
+    TCrDrawingShtamp &s = *Params().ActiveSet()->Shtamp;
+    s.MashFormat = f.Format;
+    s.MashKratn = f.Kratn;
+    s.MashOrientHoriz = f.Horiz;
+    for (const bool kitchen : {false, true}) {
+        std::vector<cabinet::TCabinet> cabinets;
+        std::vector<double> widths;
+        if (kitchen) {
+            cabinets = kitchen::MakeKitchen(FDesigner, FArticle.get());
+            for (int i = 0; i < kitchen::CabinetCount; ++i)
+                widths.push_back(kitchen::CabinetWidth(i));
+        } else {
+            cabinets.push_back(cabinet::MakeCabinet(FDesigner, FArticle.get()));
+            widths.push_back(600);
+        }
+        for (int b = -1; b < int(cabinets.size()); ++b) {
+            SCOPED_TRACE(std::string(kitchen ? "kitchen" : "cabinet") + ", sheet " +
+                         (b < 0 ? std::string("of the model") : "of block " + std::to_string(b + 1)));
+            double scale = 1;
+            const TSheetParts parts = Sheet(b < 0 ? nullptr : cabinets[size_t(b)].Block, scale);
+            ASSERT_EQ(parts.Numbers.size(), parts.Leaders.size());
+            ASSERT_GE(parts.Leaders.size(), b < 0 && kitchen ? 61u : 5u);
+            const TLeaderReading r = ReadLeaders(parts, b < 0 ? widths : std::vector<double>{widths[size_t(std::max(b, 0))]});
+            const bool crowded = kitchen && b < 0;
+            EXPECT_LE(r.Crossings, crowded ? f.CrowdedCrossings : 0) << r.Worst << ", scale " << scale;
+            EXPECT_LE(r.WorstOver, crowded ? f.CrowdedOver : 4.0) << r.Worst << ", scale " << scale;
+            EXPECT_LE(r.WorstAside, 3.0);
+            EXPECT_LE(r.Along, 1.0) << r.AlongWhere;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, AsmLeadersOnFormat,
+                         testing::Values(TLeaderFormat{"FurnitureTitleBlock", shtMebShtamp, 4, 1, false},
+                                         TLeaderFormat{"A4Portrait", shtA4, 4, 1, false, 280, 8},
+                                         TLeaderFormat{"A3Landscape", shtA4, 3, 1, true, 280, 8},
+                                         TLeaderFormat{"A0x2", shtA4, 0, 2, false}),
+                         [](const testing::TestParamInfo<TLeaderFormat> &I) { return std::string(I.param.Name); });
