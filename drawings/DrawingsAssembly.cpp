@@ -233,6 +233,7 @@ void TDrawingAssembly::DrawAssembly()
         if (d.Params().ShowGabaritSizes && d.ViewType() != avStandart)
             d.DrawGabaritSizes(d.OblBufer());
         d.AlignAndDrawSPC();
+        FCrowdedPositions += d.CrowdedPositions();
         PlaceAssemblyView(*this, list, d, gap, false, ViewArrangement() == 1);
     }
     TOblBufer &layer = *OblOkn().TekBufer();

@@ -141,6 +141,7 @@ void TDrawingAssemblyOnBlock::DrawAssembly()
                 d.DrawGabaritSizes(d.OblBufer());
         }
         d.AlignAndDrawSPC();
+        FCrowdedPositions += d.CrowdedPositions();
         PlaceAssemblyView(*this, list, d, gap, true, ViewArrangement() == 1);
     }
     TOblBufer &layer = *OblOkn().TekBufer();

@@ -137,6 +137,7 @@ void TCustomDrawing::DrawViewsAt(double AMstb)
     if (shtampView > 0)
         for (int l = 1; l < okn.Items(shtampView)->Count(); ++l)
             okn.Items(shtampView)->Items(l)->AllClear();
+    FCrowdedPositions = 0;
     DrawViews();
 }
 
@@ -186,6 +187,8 @@ namespace {
 struct TFitTrial
 {
     double Scale, W, H;
+    // Position numbers that could not stand apart at this scale.
+    bool Crowded = false;
 };
 
 // One way of sharing the drawing area between the views and the paper
@@ -368,7 +371,7 @@ void TCustomDrawing::FitIntoFormat(double AMstb)
         if (t.Scale == 0) {
             drawAt(I, A);
             const TBoundRect2P g = GetContentGabarits();
-            t = {series[size_t(I)], g.Width(), g.Height()};
+            t = {series[size_t(I)], g.Width(), g.Height(), FCrowdedPositions > 0};
         }
         return t;
     };
@@ -380,15 +383,17 @@ void TCustomDrawing::FitIntoFormat(double AMstb)
     // views of any arrangement go into Layouts (the usual arrangement on a
     // tie). Every scale is tried from the largest down: the rows of numbers
     // that keep their paper size stack higher where the parts grow narrower
-    // than a number, so a sheet may fit at 1:10 and not at 1:50.
-    const auto bestFit = [&](const std::vector<TPaperLayout> &Layouts, int Last) {
+    // than a number, so a sheet may fit at 1:10 and not at 1:50. A scale at
+    // which position numbers are left crossing one another's leaders is no
+    // fit, unless Crowded: a workshop can not tell which part they name.
+    const auto bestFit = [&](const std::vector<TPaperLayout> &Layouts, int Last, bool Crowded = false) {
         TChoice r;
         if (Layouts.empty())
             return r;
         for (int i = 0; i <= Last && r.Scale < 0 && !BuildCancelled(); ++i)
             for (int a = 0; a < arrangements; ++a) {
                 const TFitTrial t = sizeAt(i, a);
-                const int l = HoldingLayout(Layouts, t.W, t.H);
+                const int l = t.Crowded && !Crowded ? -1 : HoldingLayout(Layouts, t.W, t.H);
                 if (l >= 0) {
                     r = {i, a, l};
                     break;
@@ -456,10 +461,14 @@ void TCustomDrawing::FitIntoFormat(double AMstb)
     for (double k : reducing.K)
         reduced = std::min(reduced, k);
     FFormatShortage.TablesReduced = reduced;
-    TChoice c = reduced < 1 ? bestFit(reducing.Layouts, n - 1) : onChosen;
+    const std::vector<TPaperLayout> &layouts = reduced < 1 ? reducing.Layouts : whole.Layouts;
+    TChoice c = reduced < 1 ? bestFit(layouts, n - 1) : onChosen;
+    // Crowded numbers at their paper size still read better than views
+    // shrunk with their texts.
+    if (c.Scale < 0)
+        c = bestFit(layouts, n - 1, true);
     if (BuildCancelled())
         return;
-    const std::vector<TPaperLayout> &layouts = reduced < 1 ? reducing.Layouts : whole.Layouts;
     const std::vector<double> &k = reduced < 1 ? reducing.K : whole.K;
     // A format that would hold it: the one named holds it at the scale
     // named, as found by the same search.

@@ -161,6 +161,9 @@ protected:
     TBoundRect2P FDrawingArea;
     TFormatShortage FFormatShortage;
     int FViewArrangement = 0;
+    // The position numbers the last DrawViews left crowded (see
+    // TObjViewDrawer::CrowdedPositions): the fitting takes no scale with any.
+    int FCrowdedPositions = 0;
 };
 
 } // namespace drawings

@@ -71,6 +71,10 @@ public:
 
     // Position leaders of the rectangles that have DrawSPC.
     void AlignAndDrawSPC();
+    // How many numbers of the last AlignAndDrawSPC stand crowded: their
+    // leaders cross another or strike a number (the scale leaves the parts
+    // narrower than their numbers).
+    int CrowdedPositions() const noexcept { return FCrowdedPositions; }
 
     // Overall dimensions of the view (ViewGabarits), or of AViewGabarits
     // (in the units of ViewGabarits), into AOblBufer.
@@ -102,6 +106,7 @@ private:
     TBoundRect2P FCustomGabarits;
     std::unique_ptr<T2DElemList> FDoorProfileLines;
     std::unique_ptr<THLModel> FHL;
+    int FCrowdedPositions = 0;
 };
 
 // The drawers of several views of the same objects: which object gets a
@@ -168,8 +173,10 @@ public:
     // below it when one row above does not hold them), apart from one
     // another and from the leaders; each leader's start on its object
     // (SPCStart) as straight under its number as the object lets it, so
-    // that leaders do not cross nor run close beside each other.
-    void AlignOutside();
+    // that leaders do not cross nor run close beside each other. Returns
+    // how many numbers found no such place: their leaders cross another or
+    // strike a number, or they stand past all the others.
+    int AlignOutside();
     void FillItems(std::vector<TObjectViewRect *> &Left, std::vector<TObjectViewRect *> &Right,
                    std::vector<TObjectViewRect *> &Top, std::vector<TObjectViewRect *> &Bottom);
     void RecalcPosAutoArrange(TSPCSide Side, std::vector<TObjectViewRect *> &List);

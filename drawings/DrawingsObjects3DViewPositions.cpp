@@ -685,14 +685,14 @@ void TSPCAligner::RecalcPosAutoArrange(TSPCSide Side, std::vector<TObjectViewRec
     }
 }
 
-void TSPCAligner::AlignOutside()
+int TSPCAligner::AlignOutside()
 {
     std::vector<TObjectViewRect *> items;
     for (TObjectViewRect *r : FViewDrawer.FlatRectList())
         if (r->DrawSPC && r->Obj && !r->Obj->ArtPos().isEmpty())
             items.push_back(r);
     if (items.empty())
-        return;
+        return 0;
     const TDraftState &st = DraftState();
     const double s = st.mstb, h = st.ParRazmer80.htxtrn, u = 1 / s;
     const double gap = 2 * u;
@@ -753,6 +753,8 @@ void TSPCAligner::AlignOutside()
     // height: twice that height (a little less, for safety); more only
     // when there is no other way.
     double allow = 2 * textH - u;
+    // The numbers left crossing or striking others, or past all the others.
+    int crowded = 0;
     // An object whose room is taken in every row: its number in the row
     // and at the place nearest to the object where its leader, straight
     // from the object's nearest point and slanting at most as much as it
@@ -912,6 +914,8 @@ void TSPCAligner::AlignOutside()
         const auto found = std::find_if(std::begin(best), std::end(best), [](const std::optional<TPlace> &P) { return P.has_value(); });
         if (found == std::end(best))
             return false;
+        if (found == std::begin(best) + none && fewest > 0)
+            ++crowded;
         Out.push_back(placed(**found));
         return true;
     };
@@ -1065,6 +1069,7 @@ void TSPCAligner::AlignOutside()
             if (done || place(i, false) || placeNear(i, Above, Out, Others, rowY))
                 continue;
             // Nowhere near: past every number of the first row.
+            ++crowded;
             double x = lo[i] + lean;
             for (const TPlaced &p : Out)
                 if (p.Row == 0)
@@ -1158,6 +1163,7 @@ void TSPCAligner::AlignOutside()
         items[p.Item]->SPCStart = T2DPoint{p.A, startY[p.Item]};
         items[p.Item]->SPCPos = T2DPoint{p.X, y};
     }
+    return crowded;
 }
 
 void TSPCAligner::AlignPositions()
@@ -1175,9 +1181,10 @@ void TSPCAligner::AlignPositions()
 
 void TObjViewDrawer::AlignAndDrawSPC()
 {
+    FCrowdedPositions = 0;
     if (!FParams->DrawPositions() || !FRectList.ModelRect)
         return;
-    TSPCAligner(*this).AlignOutside();
+    FCrowdedPositions = TSPCAligner(*this).AlignOutside();
     TOblBufer *rootBuf = FRectList.ModelRect->BlockBufer;
     for (TObjectViewRect *r : FRectList) {
         if (!r->DrawSPC || !r->Obj || r->Obj->ArtPos().isEmpty())

@@ -528,19 +528,15 @@ TLeaderReading ReadLeaders(const TSheetParts &P, const std::vector<double> &Widt
 }
 
 // The formats the leaders are read on: the furniture title block and the
-// GOST format fitted (its scale and format chosen by the fit). Crowded: on
-// A4 and A3 the kitchen's assembly goes onto a larger format at 1:40, where
-// a narrow cabinet (7.5 mm) has five numbers each wider than itself; the
-// crossings left there and how far its leaders may reach past their
-// cabinet's diagonal, in number heights.
+// GOST format fitted (its scale and format chosen by the fit; on A4 and A3
+// the kitchen's assembly goes onto a larger format at a scale where its
+// narrow cabinets hold their numbers apart).
 struct TLeaderFormat
 {
     const char *Name;
     TShtampType Kind;
     int Format, Kratn;
     bool Horiz;
-    int CrowdedCrossings = 0;
-    double CrowdedOver = 4;
 };
 
 class AsmLeadersOnFormat : public AsmLeaders, public testing::WithParamInterface<TLeaderFormat>
@@ -582,9 +578,8 @@ TEST_P(AsmLeadersOnFormat, NumbersBesideTheirCabinets)
             ASSERT_EQ(parts.Numbers.size(), parts.Leaders.size());
             ASSERT_GE(parts.Leaders.size(), b < 0 && kitchen ? 61u : 5u);
             const TLeaderReading r = ReadLeaders(parts, b < 0 ? widths : std::vector<double>{widths[size_t(std::max(b, 0))]});
-            const bool crowded = kitchen && b < 0;
-            EXPECT_LE(r.Crossings, crowded ? f.CrowdedCrossings : 0) << r.Worst << ", scale " << scale;
-            EXPECT_LE(r.WorstOver, crowded ? f.CrowdedOver : 4.0) << r.Worst << ", scale " << scale;
+            EXPECT_EQ(r.Crossings, 0) << r.Worst << ", scale " << scale;
+            EXPECT_LE(r.WorstOver, 4.0) << r.Worst << ", scale " << scale;
             EXPECT_LE(r.WorstAside, 3.0);
             EXPECT_LE(r.Along, 1.0) << r.AlongWhere;
         }
@@ -593,7 +588,7 @@ TEST_P(AsmLeadersOnFormat, NumbersBesideTheirCabinets)
 
 INSTANTIATE_TEST_SUITE_P(, AsmLeadersOnFormat,
                          testing::Values(TLeaderFormat{"FurnitureTitleBlock", shtMebShtamp, 4, 1, false},
-                                         TLeaderFormat{"A4Portrait", shtA4, 4, 1, false, 280, 8},
-                                         TLeaderFormat{"A3Landscape", shtA4, 3, 1, true, 280, 8},
+                                         TLeaderFormat{"A4Portrait", shtA4, 4, 1, false},
+                                         TLeaderFormat{"A3Landscape", shtA4, 3, 1, true},
                                          TLeaderFormat{"A0x2", shtA4, 0, 2, false}),
                          [](const testing::TestParamInfo<TLeaderFormat> &I) { return std::string(I.param.Name); });
