@@ -664,10 +664,10 @@ void TChild2D::ShowAll()
     QTimer::singleShot(0, this, [this] { ShowAllForce(); });
 }
 
-void TChild2D::ShowAllForce()
+bool TChild2D::FitView()
 {
     if (!FOknObl)
-        return;
+        return false;
     if (AwtoActive()) {
         if (TcmCommand *c = CurrentCommand())
             c->SetCmdFinish(true);
@@ -680,6 +680,13 @@ void TChild2D::ShowAllForce()
         FOknObl->FitWindow();
     }
     SaveView();
+    return true;
+}
+
+void TChild2D::ShowAllForce()
+{
+    if (!FitView())
+        return;
     RepaintAll();
     CommandStep(false);
     CommandStep(true);
@@ -687,19 +694,8 @@ void TChild2D::ShowAllForce()
 
 void TChild2D::ShowAllWhenSeen()
 {
-    if (!FOknObl)
+    if (!FitView())
         return;
-    if (AwtoActive()) {
-        if (TcmCommand *c = CurrentCommand())
-            c->SetCmdFinish(true);
-        CommandStep(false);
-    }
-    FParamCanvas->PaintBox = FPaintBox;
-    TDraftValueScope<TOblOkn *> sheet(DraftState().CurrentOblOkn, DraftState().CurrentOblOkn);
-    LoadView();
-    DraftState().CurrentOblOkn = FOknObl.get();
-    FOknObl->FitWindow();
-    SaveView();
     FStale = true;
     FPaintBox->update();
 }

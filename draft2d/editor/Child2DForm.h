@@ -266,6 +266,9 @@ private:
     class TCurrentScope;
     void LoadView() const;
     void SaveView();
+    // The running command ended and the view fitted to the sheet, not drawn;
+    // false without a sheet.
+    bool FitView();
     // The sheet made the current document again (its views, layers and scale
     // into the shared state), not drawn.
     void ActivateSheet();
