@@ -764,14 +764,21 @@ QString TDrawingMaker::CancelReport() const
     if (FTally.Assemblies < FTally.AssembliesPlanned)
         notMade << of(TranslateText("сборочные чертежи"), FTally.AssembliesPlanned - FTally.Assemblies,
                       FTally.AssembliesPlanned);
+    // A specification step stopped part-way names how many of its sheets
+    // and files it wrote.
     if (FTally.Specifications)
         made << TranslateText("спецификации");
-    else if (FTally.SpecificationsPlanned)
+    else if (FTally.Specifs > 0) {
+        made << of(TranslateText("спецификации"), FTally.Specifs, FTally.SpecifsPlanned);
+        notMade << of(TranslateText("спецификации"), FTally.SpecifsPlanned - FTally.Specifs, FTally.SpecifsPlanned);
+    } else if (FTally.SpecificationsPlanned)
         notMade << TranslateText("спецификации");
     if (FTally.Parts > 0)
         made << of(TranslateText("чертежи деталей"), FTally.Parts, FTally.PartsPlanned);
     if (FTally.Parts < FTally.PartsPlanned)
         notMade << of(TranslateText("чертежи деталей"), FTally.PartsPlanned - FTally.Parts, FTally.PartsPlanned);
+    for (const QString &e : FTally.ExportsPlanned)
+        (FTally.Exports.contains(e) ? made : notMade) << e;
     QStringList lines{TranslateText("Создание чертежей прервано.")};
     lines << TranslateText("Создано: ") + (made.isEmpty() ? TranslateText("ничего") : made.join(QStringLiteral("; "))) +
                  QLatin1Char('.');
@@ -901,7 +908,11 @@ void TDrawingMaker::Run(bool IsBeforeMake)
     FTally = {};
     FTally.AssembliesPlanned = FAsmObjects.Count();
     FTally.PartsPlanned = PartSheetCount();
-    FTally.SpecificationsPlanned = ActiveSet().Specif->FileFormats != 0;
+    // The exchange files are written after the part sheets, the other
+    // formats in the specification step.
+    FTally.SpecificationsPlanned =
+        (ActiveSet().Specif->FileFormats & ~((1u << ffXML) | (1u << ffExtXLS))) != 0;
+    FTally.ExportsPlanned = PlannedExports();
     const bool titlePage = ActiveSet().TitlePage->Make && FReplaceTitlePage;
     // One window for the whole run, a step for every sheet and one for the
     // specifications: it stays on the screen from the first sheet to the
@@ -913,7 +924,9 @@ void TDrawingMaker::Run(bool IsBeforeMake)
                                             std::max(1, int(titlePage) + FTally.AssembliesPlanned + FTally.PartsPlanned +
                                                             int(FTally.SpecificationsPlanned)));
     bool failed = true;
+    FReadCancel = true;
     TFinally progress([&] {
+        FReadCancel = false;
         FCreatingProgress.reset();
         releaseLink();
         if (failed)
@@ -953,9 +966,12 @@ void TDrawingMaker::Run(bool IsBeforeMake)
         // the user is told what was made and what not.
         if (!FCancel && FTally.SpecificationsPlanned) {
             DoProgress(FCancel, TranslateText("Создание спецификаций..."), 0);
-            MakeSpecifications();
-            FTally.Specifications = true;
-            StepDone(TranslateText("Создание чертежей деталей..."));
+            if (!FCancel)
+                MakeSpecifications();
+            if (!FCancel) {
+                FTally.Specifications = true;
+                StepDone(TranslateText("Создание чертежей деталей..."));
+            }
         }
         if (!FCancel) {
             RemoveNotDrawnObjects();

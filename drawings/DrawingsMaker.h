@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 #include <memory>
 
 class IEstimate;
@@ -171,10 +172,13 @@ public:
     void MakeExports();
     void MakeSpecifications(TDrawingObjects &Objects, TSpecifTables &Display, TSpecifTables &DBase);
     void MakeBlockSpecifications(TSpecifTables &Display, TSpecifTables &DBase);
+    // Writes every sheet and file of the tables; a Cancel stops it between
+    // two of them.
     void SaveSpecifications(TSpecifTables &Display, TSpecifTables &DBase);
     void MakeGOSTSheets(const QString &FileName);
-    void MakeSpecificationXML();
-    void MakeExtendedXLS();
+    // False when cancelled: nothing is then written.
+    bool MakeSpecificationXML();
+    bool MakeExtendedXLS();
     // The delivery list "Комплектовочная ведомость" of a project: every model
     // file of ProjectFile (nested projects expanded, counts multiplied) gets
     // its tables from a maker of its own, the tables are stamped with the
@@ -196,6 +200,14 @@ private:
     // A step of the run done: the run's window counts it, shows Text and
     // gives the user's Cancel into FCancel.
     void StepDone(const QString &Text);
+    // Reports Percent of the current step and reads the user's Cancel into
+    // FCancel; true once cancelled.
+    bool CancelRead(double Percent);
+    // The exchange files a run writes after its part sheets, by name.
+    QStringList PlannedExports() const;
+    // The sheets and files the tables make, each a step of its own, in the
+    // order they are written.
+    std::vector<std::function<void()>> SpecificationOutputs(TSpecifTables &Display, TSpecifTables &DBase);
     void Run(bool IsBeforeMake);
 
     IDrawingSource *FSource = nullptr;
@@ -210,6 +222,9 @@ private:
     TDrawingObjects FAsmObjects;
     std::shared_ptr<IEstimate> FEstimate;
     bool FCancel = false;
+    // The drawing run reads the user's Cancel inside its steps; a delivery
+    // list makes its tables whole.
+    bool FReadCancel = false;
     // What a run made and meant to make, for the report of a cancelled run.
     struct TRunTally
     {
@@ -217,6 +232,10 @@ private:
         int Assemblies = 0, AssembliesPlanned = 0;
         int Parts = 0, PartsPlanned = 0;
         bool Specifications = false, SpecificationsPlanned = false;
+        // The specification step's sheets and files, once it counted them.
+        int Specifs = 0, SpecifsPlanned = 0;
+        // The exchange files written after the part sheets.
+        QStringList Exports, ExportsPlanned;
     } FTally;
     // The sheets of parts a run makes: drawn objects with a sheet kind.
     int PartSheetCount() const;

@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -161,13 +162,17 @@ public:
     // Writes the document "Проект" of the source's product and stores it:
     // to FileName, or into DrawingsLibrary's active folder, or both, by the
     // active set's storage switches. The costing link is released once, also
-    // after an error.
-    void ExportToFile(const TPSExportSource &Source, THoleDrilling *AHoleDrilling, const QString &FileName,
+    // after an error. False when Cancelled stopped it: nothing is stored.
+    bool ExportToFile(const TPSExportSource &Source, THoleDrilling *AHoleDrilling, const QString &FileName,
                       ILibrary *DrawingsLibrary);
     // The same document, kept in memory, priced by materials into the
-    // workbook FileName (".xlsx").
-    void ExportToXLSFile(const TPSExportSource &Source, THoleDrilling *AHoleDrilling, const QString &FileName,
+    // workbook FileName (".xlsx"); false, nothing written, when cancelled.
+    bool ExportToXLSFile(const TPSExportSource &Source, THoleDrilling *AHoleDrilling, const QString &FileName,
                          ILibrary *DrawingsLibrary);
+
+    // Asked before every object and container the document takes (each may
+    // wait for the costing link): true stops the export.
+    std::function<bool()> Cancelled;
 
     // The document of the last export (its root "Проект").
     TNativeXml *Document() const noexcept { return FDoc.get(); }

@@ -90,6 +90,11 @@ struct TPseLinkGuard
     }
 };
 
+// Thrown out of the document's walk when the user cancelled.
+struct TPseCancelled
+{
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -341,8 +346,19 @@ struct TPSExporter::TImpl
         return price;
     }
 
+    // Only the export's own document stops part-way: a copy into the
+    // caller's document is written whole.
+    bool Cancellable = true;
+
+    void CheckCancel() const
+    {
+        if (Cancellable && Owner.Cancelled && Owner.Cancelled())
+            throw TPseCancelled();
+    }
+
     void WriteContainer(TXmlNode N, T3DObjectList *L, int Depth)
     {
+        CheckCancel();
         if (Depth > 256)
             throw EInvalidOperation(QStringLiteral("The product's containers are nested too deeply"));
         const QString type = ObjectTypeName(L);
@@ -627,6 +643,7 @@ struct TPSExporter::TImpl
         const TSpecifCustomPanel *panelRow = R.CustomPanel();
         const QString type = ObjectTypeName(obj);
         const bool container = IsContainer(obj);
+        CheckCancel();
         D.Count = R.Count;
         TPSDataExchange ex;
         Owner.RequestCosting(D, ex);
@@ -733,6 +750,7 @@ void TPSExporter::BuildDocument(const TPSExportSource &Source, THoleDrilling *AH
     OpenLink(Source);
     TImpl impl(*this);
     impl.WriteProject(FDoc->Root());
+    impl.Cancellable = false;
     if (FParams.SpecificXML) {
         TXmlNode external = *FParams.SpecificXML;
         if (external) {
@@ -742,18 +760,23 @@ void TPSExporter::BuildDocument(const TPSExportSource &Source, THoleDrilling *AH
     }
 }
 
-void TPSExporter::ExportToFile(const TPSExportSource &Source, THoleDrilling *AHoleDrilling, const QString &FileName,
+bool TPSExporter::ExportToFile(const TPSExportSource &Source, THoleDrilling *AHoleDrilling, const QString &FileName,
                                ILibrary *DrawingsLibrary)
 {
     TPseLinkGuard guard{[this] {
         CloseLink();
         FSource = nullptr;
     }};
-    BuildDocument(Source, AHoleDrilling);
+    try {
+        BuildDocument(Source, AHoleDrilling);
+    } catch (const TPseCancelled &) {
+        FDoc.reset();
+        return false;
+    }
     TCreateDrawingsParamsSet *set = FParams.ActiveSet();
     if (!set || !set->SaveToLibrary) {
         FDoc->SaveToFile(FileName);
-        return;
+        return true;
     }
     if ((set->TxtSaveMode == txtsmToLibrary || set->TxtSaveMode == txtsmToAll) && DrawingsLibrary) {
         TMemoryStream stream;
@@ -763,16 +786,22 @@ void TPSExporter::ExportToFile(const TPSExportSource &Source, THoleDrilling *AHo
     }
     if (set->TxtSaveMode == txtsmToDisk || set->TxtSaveMode == txtsmToAll)
         FDoc->SaveToFile(FileName);
+    return true;
 }
 
-void TPSExporter::ExportToXLSFile(const TPSExportSource &Source, THoleDrilling *AHoleDrilling,
+bool TPSExporter::ExportToXLSFile(const TPSExportSource &Source, THoleDrilling *AHoleDrilling,
                                   const QString &FileName, ILibrary *)
 {
     TPseLinkGuard guard{[this] {
         CloseLink();
         FSource = nullptr;
     }};
-    BuildDocument(Source, AHoleDrilling);
+    try {
+        BuildDocument(Source, AHoleDrilling);
+    } catch (const TPseCancelled &) {
+        FDoc.reset();
+        return false;
+    }
     QString name = FileName;
     if (!name.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
         const QFileInfo fi(name);
@@ -780,6 +809,7 @@ void TPSExporter::ExportToXLSFile(const TPSExportSource &Source, THoleDrilling *
     }
     TSpecificXMLtoXLS xls;
     xls.Convert(FDoc->Root(), name);
+    return true;
 }
 
 } // namespace drawings

@@ -9,6 +9,7 @@
 #include "drawings/DrawingsKernel.h"
 #include "drawings/DrawingsLinks.h"
 #include "drawings/DrawingsMaker.h"
+#include "drawings/DrawingsProgress.h"
 #include "drawings/DrawingsSpecifExport.h"
 #include "drawings/DrawingsSpecificClasses.h"
 #include "drawings/DrawingsSpecificPartnerSoft.h"
@@ -294,9 +295,34 @@ void TDrawingMaker::MakeSpecifications()
 {
     TCreateDrawingsParams &params = CreateDrawingsParams();
     TCrDrawingParSpecif &sp = *params.ActiveSet()->Specif;
+    const uint8_t formats = sp.FileFormats;
+    const bool gost = sp.HasFileFormat(ffGOST);
+    // The tables of the other formats come first: they write nothing while
+    // they are made, so a Cancel among them leaves no file behind, and once
+    // made they tell how many sheets and files the step writes.
     TSpecifTables display, dbase;
-    if (sp.HasFileFormat(ffGOST)) {
-        const uint8_t formats = sp.FileFormats;
+    {
+        TScopeGuard back([&sp, formats] { sp.FileFormats = formats; });
+        sp.FileFormats &= uint8_t(~(1u << ffGOST));
+        if (sp.ModelBlocks())
+            MakeBlockSpecifications(display, dbase);
+        else
+            MakeSpecifications(FDrawingObjects, display, dbase);
+    }
+    if (FCancel)
+        return;
+    std::vector<std::function<void()>> outputs;
+    {
+        TScopeGuard back([&sp, formats] { sp.FileFormats = formats; });
+        sp.FileFormats &= uint8_t(~(1u << ffGOST));
+        outputs = SpecificationOutputs(display, dbase);
+    }
+    FTally.SpecifsPlanned = int(outputs.size()) + int(gost);
+    if (gost) {
+        if (CancelRead(0))
+            return;
+        // The GOST pass appends its tables to one .spc file and opens its
+        // sheets from it: it is written whole or not at all.
         const bool split = sp.IsTableSplitMaterial;
         TScopeGuard restore([&sp, formats, split] {
             sp.FileFormats = formats;
@@ -304,27 +330,53 @@ void TDrawingMaker::MakeSpecifications()
         });
         sp.FileFormats = uint8_t(1u << ffGOST);
         sp.IsTableSplitMaterial = true;
-        MakeSpecifications(FDrawingObjects, display, dbase);
+        TSpecifTables gostDisplay, gostDBase;
+        MakeSpecifications(FDrawingObjects, gostDisplay, gostDBase);
+        ++FTally.Specifs;
     }
-    const bool gost = sp.HasFileFormat(ffGOST);
-    TScopeGuard gostBack([&sp, gost] {
-        if (gost)
-            sp.FileFormats |= uint8_t(1u << ffGOST);
-    });
+    TScopeGuard back([&sp, formats] { sp.FileFormats = formats; });
     sp.FileFormats &= uint8_t(~(1u << ffGOST));
-    display.clear();
-    dbase.clear();
-    if (sp.ModelBlocks())
-        MakeBlockSpecifications(display, dbase);
-    else
-        MakeSpecifications(FDrawingObjects, display, dbase);
-    SaveSpecifications(display, dbase);
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        if (CancelRead(100.0 * double(FTally.Specifs) / double(FTally.SpecifsPlanned)))
+            return;
+        outputs[i]();
+        ++FTally.Specifs;
+    }
+}
+
+bool TDrawingMaker::CancelRead(double Percent)
+{
+    if (FCreatingProgress && FReadCancel && !FCancel) {
+        FCreatingProgress->DoProgress(Percent, FCancel, QString());
+        FCancel = FCancel || FCreatingProgress->Cancel();
+    }
+    return FCancel;
+}
+
+QStringList TDrawingMaker::PlannedExports() const
+{
+    const TCrDrawingParSpecif &sp = *CreateDrawingsParams().ActiveSet()->Specif;
+    QStringList r;
+    if (FModel && sp.HasFileFormat(ffXML))
+        r << TranslateText("спецификация XML");
+    if (FModel && sp.HasFileFormat(ffExtXLS))
+        r << TranslateText("расширенная спецификация XLS");
+    return r;
 }
 
 void TDrawingMaker::MakeExports()
 {
-    MakeSpecificationXML();
-    MakeExtendedXLS();
+    const QStringList planned = PlannedExports();
+    FTally.Exports.clear();
+    if (planned.isEmpty())
+        return;
+    // Each file is made whole or not at all (a Cancel inside one stops it
+    // before it is written).
+    if (!CancelRead(0) && MakeSpecificationXML() && FModel && CreateDrawingsParams().ActiveSet()->Specif->HasFileFormat(ffXML))
+        FTally.Exports << planned.first();
+    if (!CancelRead(50) && MakeExtendedXLS() && FModel &&
+        CreateDrawingsParams().ActiveSet()->Specif->HasFileFormat(ffExtXLS))
+        FTally.Exports << planned.last();
 }
 
 void TDrawingMaker::MakeSpecifications(TDrawingObjects &Objects, TSpecifTables &Display, TSpecifTables &DBase)
@@ -332,8 +384,13 @@ void TDrawingMaker::MakeSpecifications(TDrawingObjects &Objects, TSpecifTables &
     TCreateDrawingsParams &params = CreateDrawingsParams();
     TCreateDrawingsParamsSet &set = *params.ActiveSet();
     TCrDrawingParSpecif &sp = *set.Specif;
+    // A pass that writes its .spc file as it goes is not stopped half-way.
+    const bool writes = sp.HasFileFormat(ffGOST);
+    const auto cancelled = [&](double Percent) { return !writes && CancelRead(Percent); };
     bool cancel = false;
     DoProgress(cancel, TranslateText("Создание спецификаций..."), 0);
+    if (cancelled(0))
+        return;
     FSpecifDrawingObj.Child3D_UID = FSource ? FSource->UID() : 0;
     FSpecifDrawingObj.FurnInfo = FArticle;
     FSpecifDrawingObj.DrawingObjType = dotSpecific;
@@ -362,6 +419,8 @@ void TDrawingMaker::MakeSpecifications(TDrawingObjects &Objects, TSpecifTables &
         maker.MakePanelTables(rows, FMaterials.MaterialList());
     }
 
+    if (cancelled(50))
+        return;
     if (FModel) {
         TSpecifObjList p, q;
         p.DraftBlockIsBlock = q.DraftBlockIsBlock = sp.DraftBlockIsBlock;
@@ -372,6 +431,8 @@ void TDrawingMaker::MakeSpecifications(TDrawingObjects &Objects, TSpecifTables &
         c.P = &p;
         c.Q = &q;
         auto emitTable = [&](unsigned Kinds, const char *Name) {
+            if (cancelled(75))
+                return;
             c.Kinds = Kinds;
             c.Walk(*FModel);
             maker.EmitAssembly(TranslateText(Name), p, q, params.CountInZakaz);
@@ -388,6 +449,8 @@ void TDrawingMaker::MakeSpecifications(TDrawingObjects &Objects, TSpecifTables &
 
     if (sp.HasFileFormat(ffGOST))
         MakeGOSTSheets(maker.SpcFileName);
+    if (FCancel)
+        return;
     // The stage's end; the run counts its own steps.
     DoProgress(cancel, TranslateText("Создание спецификаций..."), 100);
 }
@@ -400,6 +463,8 @@ void TDrawingMaker::MakeBlockSpecifications(TSpecifTables &Display, TSpecifTable
     TScopeGuard restoreModel([this, savedModel] { FModel = savedModel; });
     const QString order = FArticle ? FArticle->OrderName() : QString();
     for (size_t n = 0; n < FModelList.size(); ++n) {
+        if (CancelRead(100.0 * double(n) / double(FModelList.size())))
+            return;
         TBlockModel &block = *FModelList[n];
         const size_t start = Display.size();
         const QString caption = block.Caption();
@@ -475,6 +540,17 @@ void TDrawingMaker::MakeBlockSpecifications(TSpecifTables &Display, TSpecifTable
 
 void TDrawingMaker::SaveSpecifications(TSpecifTables &Display, TSpecifTables &DBase)
 {
+    std::vector<std::function<void()>> outputs = SpecificationOutputs(Display, DBase);
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        if (CancelRead(100.0 * double(i) / double(outputs.size())))
+            return;
+        outputs[i]();
+    }
+}
+
+std::vector<std::function<void()>> TDrawingMaker::SpecificationOutputs(TSpecifTables &Display, TSpecifTables &DBase)
+{
+    std::vector<std::function<void()>> outputs;
     TCreateDrawingsParamsSet &set = *CreateDrawingsParams().ActiveSet();
     TCrDrawingParSpecif &sp = *set.Specif;
     const bool blocks = sp.ModelBlocks();
@@ -483,24 +559,21 @@ void TDrawingMaker::SaveSpecifications(TSpecifTables &Display, TSpecifTables &DB
     const QString folder = TextFolder();
 
     // Consecutive tables of one block name: [first, last).
-    auto groups = [&Display]() {
-        std::vector<std::pair<size_t, size_t>> result;
-        for (size_t i = 0; i < Display.size();) {
-            size_t j = i + 1;
-            while (j < Display.size() && Display[j].Table->BlockName == Display[i].Table->BlockName)
-                ++j;
-            result.emplace_back(i, j);
-            i = j;
-        }
-        return result;
-    };
+    std::vector<std::pair<size_t, size_t>> groups;
+    for (size_t i = 0; i < Display.size();) {
+        size_t j = i + 1;
+        while (j < Display.size() && Display[j].Table->BlockName == Display[i].Table->BlockName)
+            ++j;
+        groups.emplace_back(i, j);
+        i = j;
+    }
 
     if (sp.HasFileFormat(ffLDW)) {
-        TSheetList sheets;
-        sheets.DrawingObj = &FSpecifDrawingObj;
-        sheets.SetTablesInBlocks(sp.TablesInBlocks);
-        auto makeSheet = [&](const QString &Name, size_t First, size_t Last) {
-            auto sheet = std::static_pointer_cast<TSpecificSheet>(sheets.NewSheet(Name, false));
+        auto sheets = std::make_shared<TSheetList>();
+        sheets->DrawingObj = &FSpecifDrawingObj;
+        sheets->SetTablesInBlocks(sp.TablesInBlocks);
+        auto makeSheet = [this, sheets, &Display](const QString &Name, size_t First, size_t Last) {
+            auto sheet = std::static_pointer_cast<TSpecificSheet>(sheets->NewSheet(Name, false));
             sheet->Framed = true;
             for (size_t i = First; i < Last; ++i) {
                 auto t = std::static_pointer_cast<TSpecificTable>(sheet->NewTable());
@@ -514,94 +587,117 @@ void TDrawingMaker::SaveSpecifications(TSpecifTables &Display, TSpecifTables &DB
         };
         if (sp.OutPutLDWinOneFile) {
             if (!Display.empty())
-                makeSheet(allName, 0, Display.size());
+                outputs.push_back([=, &Display] { makeSheet(allName, 0, Display.size()); });
         } else if (!blocks) {
             for (size_t i = 0; i < Display.size(); ++i)
-                makeSheet(SpecifName(FArticle, prefix + Display[i].Table->TableName), i, i + 1);
+                outputs.push_back([=, this, &Display] {
+                    makeSheet(SpecifName(FArticle, prefix + Display[i].Table->TableName), i, i + 1);
+                });
         } else {
-            for (auto [first, last] : groups())
-                makeSheet(SpecifName(FArticle, prefix + Display[first].Table->BlockName), first, last);
+            for (const auto &[groupFirst, groupLast] : groups)
+                outputs.push_back([=, this, &Display, first = groupFirst, last = groupLast] {
+                    makeSheet(SpecifName(FArticle, prefix + Display[first].Table->BlockName), first, last);
+                });
         }
     }
 
     if (sp.HasFileFormat(ffTXT)) {
         ILibrary *lib = FDrawingsLibrary.get();
         const QString allFile = folder + allName + QStringLiteral(".txt");
+        // One file is written whole: its tables are appended one by one.
         if (!blocks) {
-            for (size_t i = 0; i < Display.size(); ++i) {
-                TSpecificTable &t = *Display[i].Table;
-                if (sp.OutPutTXTinOneFile)
-                    TTableSpecifExport::SaveToTXT(t, lib, QString(), i > 0, allFile);
-                else
-                    TTableSpecifExport::SaveToTXT(
-                        t, lib, QString(), false,
-                        folder + SpecifName(FArticle, prefix + t.TableName) + QStringLiteral(".txt"));
-            }
+            if (sp.OutPutTXTinOneFile)
+                outputs.push_back([=, &Display] {
+                    for (size_t i = 0; i < Display.size(); ++i)
+                        TTableSpecifExport::SaveToTXT(*Display[i].Table, lib, QString(), i > 0, allFile);
+                });
+            else
+                for (size_t i = 0; i < Display.size(); ++i)
+                    outputs.push_back([=, this, &Display] {
+                        TSpecificTable &t = *Display[i].Table;
+                        TTableSpecifExport::SaveToTXT(
+                            t, lib, QString(), false,
+                            folder + SpecifName(FArticle, prefix + t.TableName) + QStringLiteral(".txt"));
+                    });
         } else {
-            bool first = true;
-            for (auto [b, e] : groups()) {
-                const QString blockName = Display[b].Table->BlockName;
-                const QString file = sp.OutPutTXTinOneFile
-                                         ? allFile
-                                         : folder + SpecifName(FArticle, prefix + blockName) + QStringLiteral(".txt");
-                for (size_t i = b; i < e; ++i) {
-                    const bool append = sp.OutPutTXTinOneFile ? !first : i > b;
+            const bool oneFile = sp.OutPutTXTinOneFile;
+            auto writeBlock = [=, this, &Display](size_t B, size_t E, bool First) {
+                const QString blockName = Display[B].Table->BlockName;
+                const QString file =
+                    oneFile ? allFile : folder + SpecifName(FArticle, prefix + blockName) + QStringLiteral(".txt");
+                for (size_t i = B; i < E; ++i) {
+                    const bool append = oneFile ? !(First && i == B) : i > B;
                     TTableSpecifExport::SaveToTXT(*Display[i].Table, lib, QString(), append, file);
-                    first = false;
                 }
-                if (sp.OutPutTXTinOneFile)
+                if (oneFile)
                     AppendSpecifTextLines(file, {TranslateText("Конец блока") + QChar(' ') + blockName, QString()});
-            }
+            };
+            if (oneFile)
+                outputs.push_back([=] {
+                    for (size_t g = 0; g < groups.size(); ++g)
+                        writeBlock(groups[g].first, groups[g].second, g == 0);
+                });
+            else
+                for (const auto &g : groups)
+                    outputs.push_back([=] { writeBlock(g.first, g.second, true); });
         }
     }
 
     if (sp.HasFileFormat(ffXLS) && !Display.empty()) {
-        auto writeAll = [&Display](TSaveToXLS &Xls) {
-            for (const TSpecifTableEntry &e : Display)
-                Xls.Save(*e.Table);
-            return !Xls.IsError;
-        };
         const bool toLib = set.SaveToLibrary && FDrawingsLibrary &&
                            (set.TxtSaveMode == txtsmToLibrary || set.TxtSaveMode == txtsmToAll);
         const bool toDisk = !set.SaveToLibrary || set.TxtSaveMode == txtsmToDisk || set.TxtSaveMode == txtsmToAll;
-        if (toLib) {
-            // A new file of our own in the temporary folder, gone once added.
-            QTemporaryFile tmp(QDir::tempPath() + QStringLiteral("/SpecifXXXXXX.xlsx"));
-            if (tmp.open()) {
-                tmp.close();
-                TSaveToXLS xls(allName, QString());
-                xls.FileName = tmp.fileName();
-                if (writeAll(xls) && QFile::exists(tmp.fileName())) {
-                    QString inner = FDrawingsLibrary->GetActivePath();
-                    if (!inner.isEmpty() && !inner.endsWith(QChar('\\')))
-                        inner += QChar('\\');
-                    const QString dest = inner + MakeValidFileName(allName, false) + QStringLiteral(".xlsx");
-                    if (FDrawingsLibrary->FileExists(dest))
-                        FDrawingsLibrary->DeleteFile(dest);
-                    FDrawingsLibrary->AddFile(tmp.fileName(), dest);
+        outputs.push_back([=, this, &Display] {
+            auto writeAll = [&Display](TSaveToXLS &Xls) {
+                for (const TSpecifTableEntry &e : Display)
+                    Xls.Save(*e.Table);
+                return !Xls.IsError;
+            };
+            if (toLib) {
+                // A new file of our own in the temporary folder, gone once added.
+                QTemporaryFile tmp(QDir::tempPath() + QStringLiteral("/SpecifXXXXXX.xlsx"));
+                if (tmp.open()) {
+                    tmp.close();
+                    TSaveToXLS xls(allName, QString());
+                    xls.FileName = tmp.fileName();
+                    if (writeAll(xls) && QFile::exists(tmp.fileName())) {
+                        QString inner = FDrawingsLibrary->GetActivePath();
+                        if (!inner.isEmpty() && !inner.endsWith(QChar('\\')))
+                            inner += QChar('\\');
+                        const QString dest = inner + MakeValidFileName(allName, false) + QStringLiteral(".xlsx");
+                        if (FDrawingsLibrary->FileExists(dest))
+                            FDrawingsLibrary->DeleteFile(dest);
+                        FDrawingsLibrary->AddFile(tmp.fileName(), dest);
+                    }
                 }
             }
-        }
-        if (toDisk) {
-            TSaveToXLS xls(allName, folder);
-            writeAll(xls);
-        }
+            if (toDisk) {
+                TSaveToXLS xls(allName, folder);
+                writeAll(xls);
+            }
+        });
     }
 
     if (sp.HasFileFormat(ffDBF)) {
         for (const TSpecifTableEntry &e : DBase) {
-            TSpecificTable &t = *e.Table;
-            const QString name = t.BlockName.isEmpty()
-                                     ? SpecifName(FArticle, t.TableName)
-                                     : SpecifName(FArticle, t.BlockName + QChar(' ') + prefix + t.TableName);
-            const QString file = folder + name + QStringLiteral(".dbf");
-            if (e.Format == &sp.OutInfoFormatPanel || e.Format == &sp.OutInfoFormatSpecifButts ||
-                e.Format == &sp.OutInfoFormatHierarchyBlock)
-                TTableSpecifExport::SaveToDBF(t, FDrawingsLibrary.get(), false, file);
-            else if (e.Format == &sp.OutInfoFormatAssembly)
-                TTableSpecifExport::SaveToDBFAssembly(t, FDrawingsLibrary.get(), false, file);
+            const bool assembly = e.Format == &sp.OutInfoFormatAssembly;
+            if (!assembly && e.Format != &sp.OutInfoFormatPanel && e.Format != &sp.OutInfoFormatSpecifButts &&
+                e.Format != &sp.OutInfoFormatHierarchyBlock)
+                continue;
+            TSpecificTable *t = e.Table.get();
+            outputs.push_back([=, this] {
+                const QString name = t->BlockName.isEmpty()
+                                         ? SpecifName(FArticle, t->TableName)
+                                         : SpecifName(FArticle, t->BlockName + QChar(' ') + prefix + t->TableName);
+                const QString file = folder + name + QStringLiteral(".dbf");
+                if (assembly)
+                    TTableSpecifExport::SaveToDBFAssembly(*t, FDrawingsLibrary.get(), false, file);
+                else
+                    TTableSpecifExport::SaveToDBF(*t, FDrawingsLibrary.get(), false, file);
+            });
         }
     }
+    return outputs;
 }
 
 void TDrawingMaker::MakeGOSTSheets(const QString &FileName)
@@ -661,34 +757,37 @@ void TDrawingMaker::MakeGOSTSheets(const QString &FileName)
     }
 }
 
-void TDrawingMaker::MakeSpecificationXML()
+bool TDrawingMaker::MakeSpecificationXML()
 {
     TCreateDrawingsParams &params = CreateDrawingsParams();
     if (!params.ActiveSet()->Specif->HasFileFormat(ffXML) || !FModel)
-        return;
+        return true;
     TPSExportSource source;
     source.Designer = FModel->DS();
     source.Model = FModel;
     source.Article = FArticle;
     source.HostMainWindow = DrawingMakerHost().HostMainWindow();
     TPSExporter exporter(params);
-    exporter.ExportToFile(source, FHoleDrilling.get(),
-                          TextFolder() + SpecifName(FArticle, TranslateText("Спецификации")) + QStringLiteral(".xml"),
-                          FDrawingsLibrary.get());
+    exporter.Cancelled = [this] { return CancelRead(0); };
+    return exporter.ExportToFile(
+        source, FHoleDrilling.get(),
+        TextFolder() + SpecifName(FArticle, TranslateText("Спецификации")) + QStringLiteral(".xml"),
+        FDrawingsLibrary.get());
 }
 
-void TDrawingMaker::MakeExtendedXLS()
+bool TDrawingMaker::MakeExtendedXLS()
 {
     TCreateDrawingsParams &params = CreateDrawingsParams();
     if (!params.ActiveSet()->Specif->HasFileFormat(ffExtXLS) || !FModel)
-        return;
+        return true;
     TPSExportSource source;
     source.Designer = FModel->DS();
     source.Model = FModel;
     source.Article = FArticle;
     source.HostMainWindow = DrawingMakerHost().HostMainWindow();
     TPSExporter exporter(params);
-    exporter.ExportToXLSFile(
+    exporter.Cancelled = [this] { return CancelRead(50); };
+    return exporter.ExportToXLSFile(
         source, FHoleDrilling.get(),
         TextFolder() + SpecifName(FArticle, TranslateText("Расширенная спецификация")) + QStringLiteral(".xlsx"),
         FDrawingsLibrary.get());

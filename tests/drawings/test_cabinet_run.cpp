@@ -15,6 +15,8 @@
 #include "drawings/DrawingsParams.h"
 #include "drawings/DrawingsProgress.h"
 #include "drawings/DrawingsReplaceWindows.h"
+#include "core/VorParams.h"
+#include "core/VorParamsPaths.h"
 #include "furniture/FurnBlocks.h"
 
 #include <QDir>
@@ -124,6 +126,13 @@ protected:
         });
         QString error;
         ASSERT_TRUE(FSource.Open(file, error)) << error.toStdString();
+    }
+    void OpenCabinetOrKitchen(bool Kitchen)
+    {
+        if (Kitchen)
+            OpenKitchen();
+        else
+            OpenCabinet();
     }
     void Run() { RunOn(FSource); }
     void RunOn(IDrawingSource &Source)
@@ -949,13 +958,24 @@ namespace {
 class TCancelAtTick : public IDrawingProgress
 {
 public:
-    TCancelAtTick(int AAt, int &ATicks, int &AAfter) : FAt(AAt), FTicks(ATicks), FAfter(AAfter) {}
-    void DoProgress(double, bool &Cancel, const QString &) override
+    // Texts, when given, gets each report's text (empty for a value or a step).
+    TCancelAtTick(int AAt, int &ATicks, int &AAfter, QStringList *ATexts = nullptr)
+        : FAt(AAt), FTicks(ATicks), FAfter(AAfter), FTexts(ATexts)
     {
+    }
+    void DoProgress(double, bool &Cancel, const QString &Info) override
+    {
+        if (FTexts)
+            *FTexts << Info;
         Tick();
         Cancel = Cancel || Pressed();
     }
-    void NextProgress() override { Tick(); }
+    void NextProgress() override
+    {
+        if (FTexts)
+            *FTexts << QString();
+        Tick();
+    }
     bool Cancel() const override { return Pressed(); }
 
 private:
@@ -969,6 +989,7 @@ private:
     int FAt;
     int &FTicks;
     int &FAfter;
+    QStringList *FTexts;
 };
 
 } // namespace
@@ -1042,6 +1063,121 @@ TEST_F(CabinetRun, CancelStopsTheRunAndSaysWhatWasMade)
             told("чертежи деталей", parts, kitchenModel ? 61 : 5);
             EXPECT_EQ(made.contains(QStringLiteral("спецификации")), specifications > 0) << made.toStdString();
             EXPECT_EQ(notMade.contains(QStringLiteral("спецификации")), specifications == 0) << notMade.toStdString();
+        }
+    }
+}
+
+// "Отмена" pressed inside the specification step or the exchange files:
+// the run stops between two of its sheets and files (each is written whole
+// or not at all, no temporary file is left), and the report counts what was
+// written: on the cabinet at every report of those steps, on the kitchen at
+// their first, middle and last.
+TEST_F(CabinetRun, CancelInsideTheSpecificationsAndExportsLeavesOnlyWholeFiles)
+{
+    Params().ActiveSet()->Shtamp->ShtampType = shtNone;
+    const QString folder = FSettings.Dir("txt") + QStringLiteral("/");
+    FSettings.Params()->Paths()->TXT.SetPath(folder);
+    TCrDrawingParSpecif &sp = *Params().ActiveSet()->Specif;
+    sp.FileFormats = uint8_t((1u << ffLDW) | (1u << ffTXT) | (1u << ffDBF) | (1u << ffXLS) | (1u << ffXML) |
+                             (1u << ffExtXLS));
+    const QString xmlName = QStringLiteral("спецификация XML"), extName = QStringLiteral("расширенная спецификация XLS");
+    const auto files = [&] {
+        std::map<QString, QByteArray> r;
+        for (const QFileInfo &f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
+            QFile in(f.filePath());
+            EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+            r[f.fileName()] = in.readAll();
+        }
+        return r;
+    };
+    const auto isExport = [](const QString &F) {
+        return F.endsWith(QStringLiteral(".xml")) || F.endsWith(QStringLiteral("Расширенная спецификация.xlsx"));
+    };
+    for (const bool kitchenModel : {false, true}) {
+        SCOPED_TRACE(kitchenModel ? "kitchen" : "cabinet");
+        OpenCabinetOrKitchen(kitchenModel);
+        QStringList texts;
+        const auto run = [&](int At, int &Ticks, int &After) {
+            Ticks = After = 0;
+            texts.clear();
+            SetDrawingProgressFactory(
+                [&](const QString &, int) { return std::make_unique<TCancelAtTick>(At, Ticks, After, &texts); });
+            QDir(folder).removeRecursively();
+            QDir().mkpath(folder);
+            FWindows.Items.clear();
+            FHost.Messages.clear();
+            Run();
+            SetDrawingProgressFactory({});
+        };
+        int total = 0, after = 0;
+        run(0, total, after);
+        ASSERT_EQ(FHost.Messages, QStringList());
+        const std::map<QString, QByteArray> whole = files();
+        int wholeSheets = 0;
+        for (const QString &c : FWindows.Captions())
+            wholeSheets += c.contains(QStringLiteral("Спецификац"));
+        ASSERT_GT(wholeSheets, 0);
+        ASSERT_EQ(std::count_if(whole.begin(), whole.end(), [&](const auto &f) { return isExport(f.first); }), 2);
+        // The reports of the specification step (from its first text to the
+        // part sheets' first) and of the exchange files (after the last part).
+        const int specFirst = int(texts.indexOf(QStringLiteral("Создание спецификаций...")));
+        const int specLast = int(texts.indexOf(QStringLiteral("Создание чертежей деталей...")));
+        int exportsFirst = 0;
+        for (int i = 0; i < texts.size(); ++i)
+            if (texts[i].startsWith(QStringLiteral("Создано: ")) && texts[i].endsWith(QStringLiteral(" чертежей")))
+                exportsFirst = i + 1;
+        ASSERT_GT(specFirst, 0);
+        ASSERT_GT(specLast, specFirst + 4);
+        ASSERT_LT(exportsFirst, total);
+        std::vector<int> ats;
+        for (const auto &[first, last] : {std::pair(specFirst + 1, specLast), std::pair(exportsFirst + 1, total)})
+            if (kitchenModel)
+                ats.insert(ats.end(), {first, (first + last) / 2, last});
+            else
+                for (int at = first; at <= last; ++at)
+                    ats.push_back(at);
+        for (const int at : ats) {
+            SCOPED_TRACE(at);
+            int ticks = 0;
+            run(at, ticks, after);
+            EXPECT_LE(after, 4);
+            ASSERT_EQ(FHost.Messages.size(), 1);
+            const QStringList report = FHost.Messages[0].split(QLatin1Char('\n'));
+            ASSERT_EQ(report.value(0), QStringLiteral("Создание чертежей прервано."));
+            const QString made = report.value(1), notMade = report.value(2);
+            // Whatever is on the disk is the whole file, byte for byte where
+            // the format keeps no time of writing.
+            const std::map<QString, QByteArray> left = files();
+            int outputs = 0;
+            for (const auto &[name, bytes] : left) {
+                ASSERT_TRUE(whole.count(name)) << name.toStdString();
+                if (!name.endsWith(QStringLiteral(".xlsx")))
+                    EXPECT_EQ(bytes, whole.at(name)) << name.toStdString();
+                outputs += !isExport(name);
+            }
+            for (const QString &c : FWindows.Captions())
+                outputs += c.contains(QStringLiteral("Спецификац"));
+            const int planned = wholeSheets + int(std::count_if(whole.begin(), whole.end(),
+                                                                  [&](const auto &f) { return !isExport(f.first); }));
+            if (outputs == planned)
+                EXPECT_TRUE(made.contains(QStringLiteral("спецификации")) &&
+                            !notMade.contains(QStringLiteral("спецификации")))
+                    << FHost.Messages[0].toStdString();
+            else if (outputs == 0)
+                EXPECT_TRUE(notMade.contains(QStringLiteral("спецификации;")) ||
+                            notMade.endsWith(QStringLiteral("спецификации.")))
+                    << FHost.Messages[0].toStdString();
+            else
+                EXPECT_TRUE(made.contains(QStringLiteral("спецификации: %1 из %2").arg(outputs).arg(planned)) &&
+                            notMade.contains(QStringLiteral("спецификации: %1 из %2").arg(planned - outputs).arg(planned)))
+                    << FHost.Messages[0].toStdString();
+            for (const QString &e : {xmlName, extName}) {
+                const bool written = std::any_of(left.begin(), left.end(), [&](const auto &f) {
+                    return isExport(f.first) && f.first.endsWith(e == xmlName ? ".xml" : ".xlsx");
+                });
+                EXPECT_EQ(made.contains(e), written) << FHost.Messages[0].toStdString();
+                EXPECT_EQ(notMade.contains(e), !written) << FHost.Messages[0].toStdString();
+            }
         }
     }
 }
