@@ -10,11 +10,13 @@
 #include "draft2d/model/Lstamp.h"
 #include "draft2d/model/TypebufOkn.h"
 #include "draft2d/model/typeStrih.h"
+#include "drawings/DrawingsCustomDrawing.h"
 #include "drawings/DrawingsDeliveryList.h"
 #include "drawings/DrawingsMaker.h"
 #include "drawings/DrawingsParams.h"
 #include "drawings/DrawingsProgress.h"
 #include "drawings/DrawingsReplaceWindows.h"
+#include "drawings/DrawingsShtamp.h"
 #include "core/VorParams.h"
 #include "core/VorParamsPaths.h"
 #include "furniture/FurnBlocks.h"
@@ -1254,6 +1256,87 @@ TSheetLook LookAt(const TOblOkn &Sheet)
 }
 
 } // namespace
+
+// A user's title block drawn into the format keeps its drawing area: no
+// format holds the kitchen's assembly with its numbers apart (they crowd
+// below 1:10), so the sheet takes the largest standard scale at which its
+// views go into the area, the numbers crowded but at their paper size, and
+// only an area too small for any scale of the series shrinks the views with
+// their texts. The end message says which.
+TEST_F(CabinetRun, UserTitleBlockAreaTakesACrowdedStandardScaleBeforeShrinking)
+{
+    SetProgramFolders(QString::fromUtf8(HostProgramDir), FSettings.Settings);
+    OpenKitchen();
+    TCrDrawingShtamp &shtamp = *Params().ActiveSet()->Shtamp;
+    shtamp.ShtampType = shtUser;
+    shtamp.UserFileName = QString::fromLatin1(TShtampDrawer::MebStampFileName);
+    shtamp.WriteToGabarits = true;
+    // The model's assembly sheet alone.
+    Params().ShowParams = true;
+    FHost.OnSettings = [](TDrawingMaker &M) {
+        for (int i = 0; i < M.AsmObjects().Count(); ++i)
+            M.AsmObjects().Items(i)->Checked = M.AsmObjects().Items(i)->DrawingObjType == dotAssembly;
+        for (int i = 0; i < M.Materials().MaterialList().Count(); ++i)
+            M.Materials().MaterialList().Items(i)->Drawing = false;
+    };
+    const std::vector<double> &series = TCustomDrawing::StandardScales();
+    struct TCase
+    {
+        double W, H;
+        bool Shrunk;
+    };
+    for (const TCase &c : {TCase{600, 420, false}, TCase{100, 70, true}}) {
+        SCOPED_TRACE(testing::Message() << c.W << " x " << c.H);
+        shtamp.Gab1X = 10;
+        shtamp.Gab1Y = 20;
+        shtamp.Gab2X = 10 + c.W;
+        shtamp.Gab2Y = 20 + c.H;
+        FWindows.Items.clear();
+        FHost.Messages.clear();
+        Run();
+        ASSERT_EQ(FWindows.Items.size(), 1u) << FWindows.Captions().join("; ").toStdString();
+        TFakeSheetWindow &w = *FWindows.Items[0];
+        QString told;
+        for (const QString &m : FHost.Messages)
+            for (const QString &line : m.split(QLatin1Char('\n')))
+                if (line.startsWith(QStringLiteral("«") + w.Caption + QStringLiteral("» сделан в масштабе 1:")))
+                    told = line;
+        ASSERT_FALSE(told.isEmpty()) << FHost.Messages.join('\n').toStdString();
+        EXPECT_EQ(told.contains(QStringLiteral("с уменьшенными надписями")), c.Shrunk) << told.toStdString();
+        const double scale = w.Sheet().Items(1)->MstbW;
+        const bool standard =
+            std::any_of(series.begin(), series.end(), [&](double s) { return std::abs(s - scale) < 1e-9 * s; });
+        EXPECT_EQ(standard, !c.Shrunk) << "1:" << 1 / scale;
+        // Below 1:10, where the numbers no longer stand apart.
+        EXPECT_LT(scale, 1.0 / 10 - 1e-12);
+        // The position numbers (the texts of the leaders' signs) at their
+        // paper height, twice the dimension texts', unless shrunk with the
+        // views.
+        const double height = 2 * DraftState().ParRazmer80.htxtrn, eps = 1e-6;
+        int numbers = 0;
+        std::function<void(const TOblBufer &, bool)> walk = [&](const TOblBufer &B, bool InSign) {
+            for (int i = 0; i < B.Count(); ++i) {
+                const TElement &e = *B.Items(i);
+                if (const TOblBufer *nested = e.NestedBufer()) {
+                    walk(*nested, InSign || e.nom == ekSpecznak);
+                    continue;
+                }
+                if (!InSign || e.nom != ekText)
+                    continue;
+                ++numbers;
+                const double h = static_cast<const TText &>(e).Tte.hsim;
+                if (c.Shrunk)
+                    EXPECT_LT(h, height - eps);
+                else
+                    EXPECT_NEAR(h, height, eps);
+            }
+        };
+        for (int v = 1; v < w.Sheet().Count(); ++v)
+            for (int l = 1; l < w.Sheet().Items(v)->Count(); ++l)
+                walk(*w.Sheet().Items(v)->Items(l), false);
+        EXPECT_GE(numbers, 61);
+    }
+}
 
 // A specification table taller than the GOST format's free area goes over
 // pages, not shrunk: its texts keep their paper height, every row stands
