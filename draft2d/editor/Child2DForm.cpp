@@ -33,7 +33,56 @@
 
 #include <cmath>
 
+#include <sys/mman.h>
+
 namespace {
+
+// The picture of a sheet window in memory mapped on its own, aligned to and
+// asking for the system's large pages. A new window's picture of a few
+// megabytes was otherwise filled page by page: a drawing run's first paint
+// of a dozen sheets spent most of its time in the system's page faults
+// (about 7 ms a picture on a virtual machine, against a fraction of one in
+// large pages). Where large pages are off the mapping behaves as plain
+// memory; where the mapping fails, a plain picture is made.
+QImage NewSheetPicture(int W, int H)
+{
+    constexpr size_t large = size_t(2) << 20;
+    const size_t bytes = size_t(W) * size_t(H) * 4;
+    if (bytes < large / 2)
+        return QImage(W, H, QImage::Format_RGB32);
+    const size_t length = (bytes + large - 1) / large * large;
+    void *raw = mmap(nullptr, length + large, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        return QImage(W, H, QImage::Format_RGB32);
+    // The aligned part kept, the rest of the mapping given back.
+    auto *start = static_cast<uchar *>(raw);
+    auto *aligned = reinterpret_cast<uchar *>((reinterpret_cast<uintptr_t>(start) + large - 1) & ~(large - 1));
+    if (aligned > start)
+        munmap(start, size_t(aligned - start));
+    if (const size_t tail = size_t(start + length + large - (aligned + length)); tail > 0)
+        munmap(aligned + length, tail);
+    madvise(aligned, length, MADV_HUGEPAGE);
+    struct TMapping
+    {
+        void *Start;
+        size_t Length;
+    };
+    auto *mapping = new TMapping{aligned, length};
+    QImage r(
+        aligned, W, H, qsizetype(W) * 4, QImage::Format_RGB32,
+        [](void *Info) {
+            auto *m = static_cast<TMapping *>(Info);
+            munmap(m->Start, m->Length);
+            delete m;
+        },
+        mapping);
+    if (!r.isNull())
+        return r;
+    // A size the picture refuses calls no clean-up.
+    munmap(aligned, length);
+    delete mapping;
+    return QImage(W, H, QImage::Format_RGB32);
+}
 
 // Main thread only, as the windows.
 TChild2D *TheCurrentChild2D = nullptr;
@@ -197,7 +246,7 @@ void TDraftPaintBox::NewImage(int W, int H)
         FPainter.end();
     FWidth = std::max(W, 1);
     FHeight = std::max(H, 1);
-    FImage = QImage(FWidth, FHeight, QImage::Format_RGB32);
+    FImage = NewSheetPicture(FWidth, FHeight);
     const uint32_t bg = SheetBackgroundColor();
     FImage.fill(QColor(int(bg & 0xFF), int((bg >> 8) & 0xFF), int((bg >> 16) & 0xFF)));
     FPainter.begin(&FImage);
