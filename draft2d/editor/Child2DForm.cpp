@@ -32,56 +32,122 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <mutex>
+#include <type_traits>
 
 #include <sys/mman.h>
 
 namespace {
 
-// The picture of a sheet window in memory mapped on its own, aligned to and
-// asking for the system's large pages. A new window's picture of a few
-// megabytes was otherwise filled page by page: a drawing run's first paint
-// of a dozen sheets spent most of its time in the system's page faults
-// (about 7 ms a picture on a virtual machine, against a fraction of one in
-// large pages). Where large pages are off the mapping behaves as plain
-// memory; where the mapping fails, a plain picture is made.
+// The pictures of sheet windows: each in memory mapped on its own, aligned
+// to and asking for the system's large pages, and the mappings of pictures
+// gone kept for the next ones. A drawing run's first paint of a dozen new
+// sheets spent most of its time filling fresh memory page by page (about
+// 10 ms a picture on a virtual machine); a kept mapping is filled in a
+// fraction of one, a fresh one in large pages in a few. Where large pages
+// are off the mapping behaves as plain memory; where it fails, a plain
+// picture is made.
+class TPicturePool
+{
+public:
+    static constexpr size_t Large = size_t(2) << 20;
+
+    // Length: a multiple of Large. Null when no memory could be mapped.
+    uchar *Take(size_t Length)
+    {
+        {
+            std::lock_guard<std::mutex> lock(FLock);
+            for (int i = 0; i < FCount; ++i)
+                if (FKept[i].Length == Length) {
+                    uchar *p = FKept[i].Start;
+                    FKept[i] = FKept[--FCount];
+                    FBytes -= Length;
+                    return p;
+                }
+        }
+        void *raw = mmap(nullptr, Length + Large, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw == MAP_FAILED)
+            return nullptr;
+        // The aligned part kept, the rest of the mapping given back.
+        auto *start = static_cast<uchar *>(raw);
+        auto *aligned = reinterpret_cast<uchar *>((reinterpret_cast<uintptr_t>(start) + Large - 1) & ~(Large - 1));
+        if (aligned > start)
+            munmap(start, size_t(aligned - start));
+        if (const size_t tail = size_t(start + Length + Large - (aligned + Length)); tail > 0)
+            munmap(aligned + Length, tail);
+        madvise(aligned, Length, MADV_HUGEPAGE);
+        return aligned;
+    }
+    // Kept while the pool holds less than a run's worth of pictures; the
+    // picture's last copy may go on any thread.
+    void Give(uchar *Start, size_t Length)
+    {
+        {
+            std::lock_guard<std::mutex> lock(FLock);
+            if (FCount < MaxKept && FBytes + Length <= MaxBytes) {
+                FKept[FCount++] = {Start, Length};
+                FBytes += Length;
+                return;
+            }
+        }
+        munmap(Start, Length);
+    }
+
+private:
+    static constexpr int MaxKept = 24;
+    static constexpr size_t MaxBytes = size_t(64) << 20;
+    struct TMapping
+    {
+        uchar *Start;
+        size_t Length;
+    };
+    // Plain members only: the pool is never destroyed before a picture
+    // that gives its memory back at exit.
+    std::mutex FLock;
+    TMapping FKept[MaxKept] = {};
+    int FCount = 0;
+    size_t FBytes = 0;
+};
+static_assert(std::is_trivially_destructible_v<TPicturePool>);
+
+TPicturePool &PicturePool()
+{
+    static TPicturePool pool;
+    return pool;
+}
+
+// Pictures under a megabyte are plain ones.
 QImage NewSheetPicture(int W, int H)
 {
-    constexpr size_t large = size_t(2) << 20;
+    constexpr size_t large = TPicturePool::Large;
     const size_t bytes = size_t(W) * size_t(H) * 4;
     if (bytes < large / 2)
         return QImage(W, H, QImage::Format_RGB32);
     const size_t length = (bytes + large - 1) / large * large;
-    void *raw = mmap(nullptr, length + large, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED)
+    uchar *data = PicturePool().Take(length);
+    if (!data)
         return QImage(W, H, QImage::Format_RGB32);
-    // The aligned part kept, the rest of the mapping given back.
-    auto *start = static_cast<uchar *>(raw);
-    auto *aligned = reinterpret_cast<uchar *>((reinterpret_cast<uintptr_t>(start) + large - 1) & ~(large - 1));
-    if (aligned > start)
-        munmap(start, size_t(aligned - start));
-    if (const size_t tail = size_t(start + length + large - (aligned + length)); tail > 0)
-        munmap(aligned + length, tail);
-    madvise(aligned, length, MADV_HUGEPAGE);
-    struct TMapping
+    struct TMemory
     {
-        void *Start;
+        uchar *Start;
         size_t Length;
     };
-    auto *mapping = new TMapping{aligned, length};
+    auto *memory = new TMemory{data, length};
     QImage r(
-        aligned, W, H, qsizetype(W) * 4, QImage::Format_RGB32,
+        data, W, H, qsizetype(W) * 4, QImage::Format_RGB32,
         [](void *Info) {
-            auto *m = static_cast<TMapping *>(Info);
-            munmap(m->Start, m->Length);
+            auto *m = static_cast<TMemory *>(Info);
+            PicturePool().Give(m->Start, m->Length);
             delete m;
         },
-        mapping);
-    if (!r.isNull())
-        return r;
-    // A size the picture refuses calls no clean-up.
-    munmap(aligned, length);
-    delete mapping;
-    return QImage(W, H, QImage::Format_RGB32);
+        memory);
+    if (r.isNull()) {
+        // A size the picture refuses calls no clean-up.
+        PicturePool().Give(data, length);
+        delete memory;
+        return QImage(W, H, QImage::Format_RGB32);
+    }
+    return r;
 }
 
 // Main thread only, as the windows.

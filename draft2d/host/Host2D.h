@@ -34,6 +34,7 @@ class TActionDataStorage;
 class TChild2D;
 class TDynTBXParameters;
 class TDynTBXPos;
+class THostParams;
 
 class THostAutoSaves;
 
@@ -112,12 +113,20 @@ private:
     // program go above it.
     QMenu *FFileMenu = nullptr;
     QAction *FProgramSeparator = nullptr;
+    // A window's parameter panel: what the window holds (Lazy) and, once
+    // it is first needed, the bar with its position fields and items.
     struct TPanel
     {
+        TPanel();
+        ~TPanel();
+        TChild2D *Child = nullptr;
         QToolBar *Bar = nullptr;
         std::unique_ptr<TDynTBXPos> Pos;
         std::unique_ptr<TDynTBXParameters> Params;
+        std::unique_ptr<THostParams> Lazy;
     };
+    // The bar and its items made for the panel's window.
+    TDynTBXParameters *BuildPanel(TPanel &Panel);
     void OpenWithDialog(int DialogType);
     void SaveActive(bool AskName);
     void SubWindowActivated(QMdiSubWindow *Window);
