@@ -1184,6 +1184,20 @@ void THost2D::SetParamsDigits(int Digits)
             w->Params()->SetDecimalsCount(Digits);
 }
 
+void THost2D::BeforeGeneration()
+{
+    if (FGenerating++ == 0)
+        FArea->viewport()->setUpdatesEnabled(false);
+}
+
+void THost2D::AfterGeneration()
+{
+    if (FGenerating > 0 && --FGenerating == 0) {
+        FArea->viewport()->setUpdatesEnabled(true);
+        FArea->viewport()->update();
+    }
+}
+
 void THost2D::closeEvent(QCloseEvent *Event)
 {
     // Every changed sheet is asked first, and the windows go only when none

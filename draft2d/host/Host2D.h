@@ -101,6 +101,12 @@ public:
     void ShowStatus(const QString &Text, TInfoMessageKind Kind) override;
     void PopupParams(const QPoint &P) override;
     void SetParamsDigits(int Digits) override;
+    // While a drawing run makes its sheets the document area is not painted:
+    // each new window, its title and its activation repainted the area at
+    // every progress report, under a disabled main window and a modal
+    // progress window. The area is painted once when the run ends.
+    void BeforeGeneration() override;
+    void AfterGeneration() override;
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
@@ -167,6 +173,8 @@ private:
     QAction *FUndo = nullptr;
     QAction *FRedo = nullptr;
     int FPlacedWindows = 0;
+    // Drawing runs under way (BeforeGeneration without its AfterGeneration).
+    int FGenerating = 0;
     QMdiArea *FArea;
     QLabel *FMessage;
     QTimer *FAutoSave;
