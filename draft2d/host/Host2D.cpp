@@ -10,6 +10,7 @@
 #include "core/VorParamsSections.h"
 #include "core/MessageDialogs.h"
 #include "core/ui/MessageDialogs.h"
+#include "core/ui/VorProgress.h"
 #include "draft2d/annotation/ui/FormShtamp.h"
 #include "draft2d/annotation/ui/FormSpecif.h"
 #include "draft2d/editor/Child2DForm.h"
@@ -35,6 +36,7 @@
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -677,7 +679,39 @@ bool THost2D::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (Event->type() == QEvent::ShortcutOverride && FUndo)
         UpdateEditActions();
+    // A question or message of a running drawing run (a dialog other than
+    // its progress window) has the area painted behind it while it is up.
+    if (FGenerating > 0 && (Event->type() == QEvent::Show || Event->type() == QEvent::Hide) &&
+        Watched->isWidgetType()) {
+        auto *w = static_cast<QWidget *>(Watched);
+        if (w->isWindow() && qobject_cast<QDialog *>(w) && !dynamic_cast<TFormProgress *>(w)) {
+            std::erase_if(FRunDialogs, [w](const QPointer<QWidget> &d) { return !d || d == w; });
+            if (Event->type() == QEvent::Show) {
+                FRunDialogs.emplace_back(w);
+                // One freed while shown sends no hiding of its own.
+                if (!w->property("tvRunDialog").toBool()) {
+                    w->setProperty("tvRunDialog", true);
+                    connect(w, &QObject::destroyed, this, [this, w] {
+                        std::erase_if(FRunDialogs, [w](const QPointer<QWidget> &d) { return !d || d == w; });
+                        HoldArea();
+                    });
+                }
+            }
+            HoldArea();
+        }
+    }
     return QMainWindow::eventFilter(Watched, Event);
+}
+
+void THost2D::HoldArea()
+{
+    const bool hold = FGenerating > 0 && FRunDialogs.empty();
+    QWidget *viewport = FArea->viewport();
+    if (viewport->updatesEnabled() != hold)
+        return;
+    viewport->setUpdatesEnabled(!hold);
+    if (!hold)
+        viewport->update();
 }
 
 void THost2D::EditTitleBlock()
@@ -1187,15 +1221,15 @@ void THost2D::SetParamsDigits(int Digits)
 void THost2D::BeforeGeneration()
 {
     if (FGenerating++ == 0)
-        FArea->viewport()->setUpdatesEnabled(false);
+        FRunDialogs.clear();
+    HoldArea();
 }
 
 void THost2D::AfterGeneration()
 {
-    if (FGenerating > 0 && --FGenerating == 0) {
-        FArea->viewport()->setUpdatesEnabled(true);
-        FArea->viewport()->update();
-    }
+    if (FGenerating > 0)
+        --FGenerating;
+    HoldArea();
 }
 
 void THost2D::closeEvent(QCloseEvent *Event)

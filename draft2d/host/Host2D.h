@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 
@@ -104,7 +105,9 @@ public:
     // While a drawing run makes its sheets the document area is not painted:
     // each new window, its title and its activation repainted the area at
     // every progress report, under a disabled main window and a modal
-    // progress window. The area is painted once when the run ends.
+    // progress window. The area is painted once when the run ends, and
+    // whenever the run asks or tells something in a window of its own, so
+    // that the sheets made so far stand behind the question.
     void BeforeGeneration() override;
     void AfterGeneration() override;
 
@@ -175,6 +178,10 @@ private:
     int FPlacedWindows = 0;
     // Drawing runs under way (BeforeGeneration without its AfterGeneration).
     int FGenerating = 0;
+    // The questions and messages shown during a run (see BeforeGeneration).
+    std::vector<QPointer<QWidget>> FRunDialogs;
+    // The area held from painting while a run goes on and nothing asks.
+    void HoldArea();
     QMdiArea *FArea;
     QLabel *FMessage;
     QTimer *FAutoSave;

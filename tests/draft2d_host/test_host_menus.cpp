@@ -8,6 +8,7 @@
 
 #include "core/LocaleTexts.h"
 #include "core/VorFileDialog.h"
+#include "core/ui/VorProgress.h"
 #include "draft2d/annotation/KomSpecific.h"
 #include "draft2d/annotation/ui/AnnotationCommands.h"
 #include "draft2d/annotation/ui/FormShtamp.h"
@@ -45,6 +46,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPainter>
 #include <QSet>
 #include <QTemporaryDir>
@@ -509,6 +511,48 @@ TEST_F(HostMenus, SheetsOfARunMakeTheirPanelsWhenTheyComeUp)
         delete w->parentWidget();
     QCoreApplication::processEvents();
     EXPECT_EQ(bars(), before);
+}
+
+TEST_F(HostMenus, TheAreaWaitsForTheRunButNotBehindItsQuestions)
+{
+    // While a drawing run makes its sheets the document area is not painted,
+    // however many sheets are shown meanwhile; a question or message of the
+    // run has the area painted behind it, the progress window does not; the
+    // run's end paints it.
+    QWidget *viewport = Host->findChild<QMdiArea *>()->viewport();
+    Host->BeforeGeneration();
+    EXPECT_FALSE(viewport->updatesEnabled());
+    TFormProgress progress(QStringLiteral("Создание чертежей"), 2);
+    progress.show();
+    QCoreApplication::processEvents();
+    Host->NewWindow(true);
+    Host->NewWindow(true);
+    EXPECT_FALSE(viewport->updatesEnabled());
+    {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Вопрос"), QStringLiteral("Заменить?"));
+        box.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(viewport->updatesEnabled());
+        box.hide();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(viewport->updatesEnabled());
+        box.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(viewport->updatesEnabled());
+    }
+    // A box freed while shown lets the area be held again.
+    EXPECT_FALSE(viewport->updatesEnabled());
+    Host->NewWindow(true);
+    EXPECT_FALSE(viewport->updatesEnabled());
+    progress.hide();
+    Host->AfterGeneration();
+    EXPECT_TRUE(viewport->updatesEnabled());
+    // Outside a run, a dialog changes nothing.
+    QMessageBox after(QMessageBox::Information, QStringLiteral("Сообщение"), QStringLiteral("Готово"));
+    after.show();
+    QCoreApplication::processEvents();
+    after.hide();
+    EXPECT_TRUE(viewport->updatesEnabled());
 }
 
 TEST_F(HostMenus, EveryShortcutIsBoundOnceAndLeavesTheWindowsKeys)
