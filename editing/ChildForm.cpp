@@ -169,15 +169,19 @@ void TCustomChild::Show()
         QWidget::show();
         return;
     }
+    // An area its host keeps from painting (a drawing run) stays so.
     struct TResume
     {
         QMdiArea *Area;
+        bool Painted;
         ~TResume()
         {
+            if (!Painted)
+                return;
             Area->viewport()->setUpdatesEnabled(true);
             Area->viewport()->update();
         }
-    } resume{area};
+    } resume{area, area->viewport()->updatesEnabled()};
     area->viewport()->setUpdatesEnabled(false);
     QWidget::show();
 }

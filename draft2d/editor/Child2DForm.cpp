@@ -32,8 +32,123 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <mutex>
+#include <type_traits>
+
+#include <sys/mman.h>
 
 namespace {
+
+// The pictures of sheet windows: each in memory mapped on its own, aligned
+// to and asking for the system's large pages, and the mappings of pictures
+// gone kept for the next ones. A drawing run's first paint of a dozen new
+// sheets spent most of its time filling fresh memory page by page (about
+// 10 ms a picture on a virtual machine); a kept mapping is filled in a
+// fraction of one, a fresh one in large pages in a few. Where large pages
+// are off the mapping behaves as plain memory; where it fails, a plain
+// picture is made.
+class TPicturePool
+{
+public:
+    static constexpr size_t Large = size_t(2) << 20;
+
+    // Length: a multiple of Large. Null when no memory could be mapped.
+    uchar *Take(size_t Length)
+    {
+        {
+            std::lock_guard<std::mutex> lock(FLock);
+            for (int i = 0; i < FCount; ++i)
+                if (FKept[i].Length == Length) {
+                    uchar *p = FKept[i].Start;
+                    FKept[i] = FKept[--FCount];
+                    FBytes -= Length;
+                    return p;
+                }
+        }
+        void *raw = mmap(nullptr, Length + Large, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw == MAP_FAILED)
+            return nullptr;
+        // The aligned part kept, the rest of the mapping given back.
+        auto *start = static_cast<uchar *>(raw);
+        auto *aligned = reinterpret_cast<uchar *>((reinterpret_cast<uintptr_t>(start) + Large - 1) & ~(Large - 1));
+        if (aligned > start)
+            munmap(start, size_t(aligned - start));
+        if (const size_t tail = size_t(start + Length + Large - (aligned + Length)); tail > 0)
+            munmap(aligned + Length, tail);
+        madvise(aligned, Length, MADV_HUGEPAGE);
+        return aligned;
+    }
+    // Kept while the pool holds less than a run's worth of pictures; the
+    // picture's last copy may go on any thread.
+    void Give(uchar *Start, size_t Length)
+    {
+        {
+            std::lock_guard<std::mutex> lock(FLock);
+            if (FCount < MaxKept && FBytes + Length <= MaxBytes) {
+                FKept[FCount++] = {Start, Length};
+                FBytes += Length;
+                return;
+            }
+        }
+        munmap(Start, Length);
+    }
+
+private:
+    static constexpr int MaxKept = 24;
+    static constexpr size_t MaxBytes = size_t(64) << 20;
+    struct TMapping
+    {
+        uchar *Start;
+        size_t Length;
+    };
+    // Plain members only: the pool is never destroyed before a picture
+    // that gives its memory back at exit.
+    std::mutex FLock;
+    TMapping FKept[MaxKept] = {};
+    int FCount = 0;
+    size_t FBytes = 0;
+};
+static_assert(std::is_trivially_destructible_v<TPicturePool>);
+
+TPicturePool &PicturePool()
+{
+    static TPicturePool pool;
+    return pool;
+}
+
+// Pictures under a megabyte are plain ones.
+QImage NewSheetPicture(int W, int H)
+{
+    constexpr size_t large = TPicturePool::Large;
+    const size_t bytes = size_t(W) * size_t(H) * 4;
+    if (bytes < large / 2)
+        return QImage(W, H, QImage::Format_RGB32);
+    const size_t length = (bytes + large - 1) / large * large;
+    uchar *data = PicturePool().Take(length);
+    if (!data)
+        return QImage(W, H, QImage::Format_RGB32);
+    struct TMemory
+    {
+        uchar *Start;
+        size_t Length;
+    };
+    auto *memory = new TMemory{data, length};
+    QImage r(
+        data, W, H, qsizetype(W) * 4, QImage::Format_RGB32,
+        [](void *Info) {
+            auto *m = static_cast<TMemory *>(Info);
+            PicturePool().Give(m->Start, m->Length);
+            delete m;
+        },
+        memory);
+    if (r.isNull()) {
+        // A size the picture refuses calls no clean-up.
+        PicturePool().Give(data, length);
+        delete memory;
+        return QImage(W, H, QImage::Format_RGB32);
+    }
+    return r;
+}
 
 // Main thread only, as the windows.
 TChild2D *TheCurrentChild2D = nullptr;
@@ -197,7 +312,7 @@ void TDraftPaintBox::NewImage(int W, int H)
         FPainter.end();
     FWidth = std::max(W, 1);
     FHeight = std::max(H, 1);
-    FImage = QImage(FWidth, FHeight, QImage::Format_RGB32);
+    FImage = NewSheetPicture(FWidth, FHeight);
     const uint32_t bg = SheetBackgroundColor();
     FImage.fill(QColor(int(bg & 0xFF), int((bg >> 8) & 0xFF), int((bg >> 16) & 0xFF)));
     FPainter.begin(&FImage);

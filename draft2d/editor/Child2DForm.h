@@ -87,6 +87,20 @@ void WarpPointer(const QPoint &Global);
 // screen's, or fixed ones (tests).
 void SetDraftScreenResolution(double PixPerMmX, double PixPerMmY);
 
+// A parameter panel that its host makes only when the window first needs it
+// (the window comes to the front, or a command puts an item on it). The
+// window's own items wait for it: a drawing run opens dozens of sheets the
+// user may never bring up, and a panel with its items cost as much as the
+// rest of such a window.
+class IDeferredParams
+{
+public:
+    virtual ~IDeferredParams() = default;
+    virtual bool Built() const = 0;
+    // Work runs once, right after the panel is made (null: none).
+    virtual void WhenBuilt(std::function<void()> Work) = 0;
+};
+
 class TChild2D : public TCustomChild
 {
 public:

@@ -153,6 +153,13 @@ void UpdateChild2DPopupItems(TChild2D &W, TChild2DPopupItems &I)
 
 void TChild2D::MakePopupItems()
 {
+    if (auto *deferred = dynamic_cast<IDeferredParams *>(Params()); deferred && !deferred->Built()) {
+        deferred->WhenBuilt([this] {
+            MakePopupItems();
+            UpdatePopupItems();
+        });
+        return;
+    }
     TCustomChild::MakePopupItems();
     if (!FPopupItems)
         FPopupItems = std::make_unique<TChild2DPopupItems>();

@@ -10,6 +10,7 @@
 #include "core/VorParamsSections.h"
 #include "core/MessageDialogs.h"
 #include "core/ui/MessageDialogs.h"
+#include "core/ui/VorProgress.h"
 #include "draft2d/annotation/ui/FormShtamp.h"
 #include "draft2d/annotation/ui/FormSpecif.h"
 #include "draft2d/editor/Child2DForm.h"
@@ -35,6 +36,7 @@
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -212,6 +214,121 @@ const TCommandCaption *CaptionOf(const QString &ClassName)
 }
 
 } // namespace
+
+// What a sheet window holds as its parameter panel: the host's bar, its
+// position fields and the window's items are made when the window first
+// comes to the front or something puts an item on the panel (Made). Until
+// then the decimals, the cursor's position and update locks are kept here
+// and handed over when it is made. Main thread only.
+class THostParams : public IDynParameters, public IDeferredParams, private IDynPos
+{
+public:
+    explicit THostParams(std::function<TDynTBXParameters *()> Build) : FBuild(std::move(Build)) {}
+
+    TDynTBXParameters &Made()
+    {
+        if (!FReal) {
+            FReal = FBuild();
+            FReal->SetDecimalsCount(FDecimals);
+            if (IDynPos *pos = FReal->Pos()) {
+                pos->SetX(FPos[0]);
+                pos->SetY(FPos[1]);
+                pos->SetZ(FPos[2]);
+            }
+            for (int i = 0; i < FLocks; ++i)
+                FReal->BeginUpdate();
+            std::function<void()> work = std::move(FWhenBuilt);
+            FWhenBuilt = nullptr;
+            if (work)
+                work();
+        }
+        return *FReal;
+    }
+    // The window goes: its items are never made.
+    void Retire() { FWhenBuilt = nullptr; }
+
+    // IDeferredParams
+    bool Built() const override { return FReal != nullptr; }
+    void WhenBuilt(std::function<void()> Work) override { FWhenBuilt = std::move(Work); }
+
+    // IDynParameters
+    IDynSeparator *AddSeparator() override { return Made().AddSeparator(); }
+    IDynButton *AddButton(const QString &Caption) override { return Made().AddButton(Caption); }
+    IDynInteger *AddInteger(const QString &Caption, int Value) override { return Made().AddInteger(Caption, Value); }
+    IDynFloat *AddFloat(const QString &Caption, double Value) override { return Made().AddFloat(Caption, Value); }
+    void Activate() override
+    {
+        if (FReal)
+            FReal->Activate();
+    }
+    int DecimalsCount() const override { return FReal ? FReal->DecimalsCount() : FDecimals; }
+    void BeginUpdate() override
+    {
+        if (FReal)
+            FReal->BeginUpdate();
+        else
+            ++FLocks;
+    }
+    void EndUpdate() override
+    {
+        if (FReal)
+            FReal->EndUpdate();
+        else if (FLocks > 0)
+            --FLocks;
+    }
+    void SetDecimalsCount(int Value) override
+    {
+        FDecimals = Value;
+        if (FReal)
+            FReal->SetDecimalsCount(Value);
+    }
+    IDynPos *Pos() override { return this; }
+    IDynButton *AddPopupTopItem(const QString &Caption) override { return Made().AddPopupTopItem(Caption); }
+    IDynButton *AddPopupMiddleItem(const QString &Caption) override { return Made().AddPopupMiddleItem(Caption); }
+    IDynButton *AddPopupBottomItem(const QString &Caption) override { return Made().AddPopupBottomItem(Caption); }
+    IDynSeparator *AddPopupMiddleSeparator() override { return Made().AddPopupMiddleSeparator(); }
+    IDynSeparator *AddPopupBottomSeparator() override { return Made().AddPopupBottomSeparator(); }
+    void SetRadioGroup(const std::vector<IDynButton *> &Buttons) override { Made().SetRadioGroup(Buttons); }
+    void PopupMenu(int X, int Y) override { Made().PopupMenu(X, Y); }
+    void ReleaseItem(IDynControl *Item) override
+    {
+        if (FReal)
+            FReal->ReleaseItem(Item);
+    }
+
+private:
+    // IDynPos: the panel's position fields once made.
+    IDynPos *RealPos() const { return FReal ? FReal->Pos() : nullptr; }
+    double X() const override { return RealPos() ? RealPos()->X() : FPos[0]; }
+    double Y() const override { return RealPos() ? RealPos()->Y() : FPos[1]; }
+    double Z() const override { return RealPos() ? RealPos()->Z() : FPos[2]; }
+    void SetX(double Value) override { SetAxis(0, Value); }
+    void SetY(double Value) override { SetAxis(1, Value); }
+    void SetZ(double Value) override { SetAxis(2, Value); }
+    void SetAxis(int Axis, double Value)
+    {
+        FPos[Axis] = Value;
+        IDynPos *pos = RealPos();
+        if (!pos)
+            return;
+        if (Axis == 0)
+            pos->SetX(Value);
+        else if (Axis == 1)
+            pos->SetY(Value);
+        else
+            pos->SetZ(Value);
+    }
+
+    std::function<TDynTBXParameters *()> FBuild;
+    std::function<void()> FWhenBuilt;
+    TDynTBXParameters *FReal = nullptr;
+    int FDecimals = 3;
+    int FLocks = 0;
+    double FPos[3] = {0, 0, 0};
+};
+
+THost2D::TPanel::TPanel() = default;
+THost2D::TPanel::~TPanel() = default;
 
 QString THost2D::CommandCaption(const QString &ClassName)
 {
@@ -458,7 +575,7 @@ TChild2D *THost2D::NewHiddenWindow()
 {
     auto *child = new TChild2D(this);
     if (FPendingPanel) {
-        FPendingPanel->Pos->OnChange = [child](TDynTBXPos *) { child->PositionChanged(); };
+        FPendingPanel->Child = child;
         FPanels[child] = std::move(FPendingPanel);
     }
     QMdiSubWindow *sub = FArea->addSubWindow(child);
@@ -562,7 +679,39 @@ bool THost2D::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (Event->type() == QEvent::ShortcutOverride && FUndo)
         UpdateEditActions();
+    // A question or message of a running drawing run (a dialog other than
+    // its progress window) has the area painted behind it while it is up.
+    if (FGenerating > 0 && (Event->type() == QEvent::Show || Event->type() == QEvent::Hide) &&
+        Watched->isWidgetType()) {
+        auto *w = static_cast<QWidget *>(Watched);
+        if (w->isWindow() && qobject_cast<QDialog *>(w) && !dynamic_cast<TFormProgress *>(w)) {
+            std::erase_if(FRunDialogs, [w](const QPointer<QWidget> &d) { return !d || d == w; });
+            if (Event->type() == QEvent::Show) {
+                FRunDialogs.emplace_back(w);
+                // One freed while shown sends no hiding of its own.
+                if (!w->property("tvRunDialog").toBool()) {
+                    w->setProperty("tvRunDialog", true);
+                    connect(w, &QObject::destroyed, this, [this, w] {
+                        std::erase_if(FRunDialogs, [w](const QPointer<QWidget> &d) { return !d || d == w; });
+                        HoldArea();
+                    });
+                }
+            }
+            HoldArea();
+        }
+    }
     return QMainWindow::eventFilter(Watched, Event);
+}
+
+void THost2D::HoldArea()
+{
+    const bool hold = FGenerating > 0 && FRunDialogs.empty();
+    QWidget *viewport = FArea->viewport();
+    if (viewport->updatesEnabled() != hold)
+        return;
+    viewport->setUpdatesEnabled(!hold);
+    if (!hold)
+        viewport->update();
 }
 
 void THost2D::EditTitleBlock()
@@ -867,13 +1016,25 @@ std::vector<TCustomChild *> THost2D::EnumChildren()
 
 IDynParameters *THost2D::GetChildParams()
 {
-    // Each window its own panel on a toolbar of its own; the active one's shows.
+    // Each window its own panel on a toolbar of its own, made when first
+    // needed; the active one's shows.
     auto p = std::make_unique<TPanel>();
-    p->Bar = addToolBar(TranslateText("Параметры"));
-    p->Bar->setMovable(false);
+    TPanel *panel = p.get();
+    p->Lazy = std::make_unique<THostParams>([this, panel] { return BuildPanel(*panel); });
+    IDynParameters *r = p->Lazy.get();
+    FPendingPanel = std::move(p);
+    return r;
+}
+
+TDynTBXParameters *THost2D::BuildPanel(TPanel &P)
+{
+    P.Bar = addToolBar(TranslateText("Параметры"));
+    P.Bar->setMovable(false);
+    // Hidden until its window is the one shown (ShowPanelOf).
+    P.Bar->hide();
     // The cursor's read-out, where a position may also be typed: the bar's
     // first item, which the panel keeps shown.
-    auto *box = new QWidget(p->Bar);
+    auto *box = new QWidget(P.Bar);
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(4, 0, 8, 0);
     auto *x = new QLineEdit(box);
@@ -885,13 +1046,12 @@ IDynParameters *THost2D::GetChildParams()
     row->addWidget(new QLabel(QStringLiteral("Y"), box));
     row->addWidget(y);
     row->addStretch(1);
-    p->Bar->addWidget(box);
-    p->Pos = std::make_unique<TDynTBXPos>(x, y, nullptr);
-    p->Params = std::make_unique<TDynTBXParameters>(p->Bar, p->Pos.get());
-    p->Bar->hide();
-    IDynParameters *r = p->Params.get();
-    FPendingPanel = std::move(p);
-    return r;
+    P.Bar->addWidget(box);
+    P.Pos = std::make_unique<TDynTBXPos>(x, y, nullptr);
+    if (TChild2D *child = P.Child)
+        P.Pos->OnChange = [child](TDynTBXPos *) { child->PositionChanged(); };
+    P.Params = std::make_unique<TDynTBXParameters>(P.Bar, P.Pos.get());
+    return P.Params.get();
 }
 
 TActionDataStorage *THost2D::GetActionDataStorage()
@@ -927,7 +1087,10 @@ void THost2D::ChildDestroying(TCustomChild *Child)
         // till then it is hidden, or the bars of windows closed one after
         // another (a run's sheets replaced, "Закрыть все") stand side by side
         // and widen the main window past the screen.
-        it->second->Bar->hide();
+        // Nothing is made any more for the window that goes.
+        it->second->Lazy->Retire();
+        if (it->second->Bar)
+            it->second->Bar->hide();
         FRetiredPanels.push_back(std::move(it->second));
         FPanels.erase(it);
         QMetaObject::invokeMethod(this, [this] { FreeRetiredPanels(); }, Qt::QueuedConnection);
@@ -936,8 +1099,11 @@ void THost2D::ChildDestroying(TCustomChild *Child)
 
 void THost2D::ShowPanelOf(TCustomChild *Child)
 {
+    if (auto it = FPanels.find(Child); it != FPanels.end())
+        it->second->Lazy->Made();
     for (auto &[c, p] : FPanels)
-        p->Bar->setVisible(c == Child);
+        if (p->Bar)
+            p->Bar->setVisible(c == Child);
 }
 
 void THost2D::ChildActivated(TCustomChild *Child)
@@ -1050,6 +1216,20 @@ void THost2D::SetParamsDigits(int Digits)
     if (TChild2D *w = ActiveChild())
         if (w->Params())
             w->Params()->SetDecimalsCount(Digits);
+}
+
+void THost2D::BeforeGeneration()
+{
+    if (FGenerating++ == 0)
+        FRunDialogs.clear();
+    HoldArea();
+}
+
+void THost2D::AfterGeneration()
+{
+    if (FGenerating > 0)
+        --FGenerating;
+    HoldArea();
 }
 
 void THost2D::closeEvent(QCloseEvent *Event)

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <functional>
 
@@ -34,6 +35,7 @@ class TActionDataStorage;
 class TChild2D;
 class TDynTBXParameters;
 class TDynTBXPos;
+class THostParams;
 
 class THostAutoSaves;
 
@@ -100,6 +102,14 @@ public:
     void ShowStatus(const QString &Text, TInfoMessageKind Kind) override;
     void PopupParams(const QPoint &P) override;
     void SetParamsDigits(int Digits) override;
+    // While a drawing run makes its sheets the document area is not painted:
+    // each new window, its title and its activation repainted the area at
+    // every progress report, under a disabled main window and a modal
+    // progress window. The area is painted once when the run ends, and
+    // whenever the run asks or tells something in a window of its own, so
+    // that the sheets made so far stand behind the question.
+    void BeforeGeneration() override;
+    void AfterGeneration() override;
 
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
@@ -112,12 +122,20 @@ private:
     // program go above it.
     QMenu *FFileMenu = nullptr;
     QAction *FProgramSeparator = nullptr;
+    // A window's parameter panel: what the window holds (Lazy) and, once
+    // it is first needed, the bar with its position fields and items.
     struct TPanel
     {
+        TPanel();
+        ~TPanel();
+        TChild2D *Child = nullptr;
         QToolBar *Bar = nullptr;
         std::unique_ptr<TDynTBXPos> Pos;
         std::unique_ptr<TDynTBXParameters> Params;
+        std::unique_ptr<THostParams> Lazy;
     };
+    // The bar and its items made for the panel's window.
+    TDynTBXParameters *BuildPanel(TPanel &Panel);
     void OpenWithDialog(int DialogType);
     void SaveActive(bool AskName);
     void SubWindowActivated(QMdiSubWindow *Window);
@@ -158,6 +176,12 @@ private:
     QAction *FUndo = nullptr;
     QAction *FRedo = nullptr;
     int FPlacedWindows = 0;
+    // Drawing runs under way (BeforeGeneration without its AfterGeneration).
+    int FGenerating = 0;
+    // The questions and messages shown during a run (see BeforeGeneration).
+    std::vector<QPointer<QWidget>> FRunDialogs;
+    // The area held from painting while a run goes on and nothing asks.
+    void HoldArea();
     QMdiArea *FArea;
     QLabel *FMessage;
     QTimer *FAutoSave;

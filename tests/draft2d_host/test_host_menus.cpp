@@ -8,6 +8,7 @@
 
 #include "core/LocaleTexts.h"
 #include "core/VorFileDialog.h"
+#include "core/ui/VorProgress.h"
 #include "draft2d/annotation/KomSpecific.h"
 #include "draft2d/annotation/ui/AnnotationCommands.h"
 #include "draft2d/annotation/ui/FormShtamp.h"
@@ -26,6 +27,7 @@
 #include "draft2d/model/typeStamp.h"
 #include "draft2d/model/typeStruct.h"
 #include "draft2d/model/typeText.h"
+#include "editing/DynTBXParameters.h"
 #include "platform/SysUtils.h"
 
 #include <QAbstractButton>
@@ -34,6 +36,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QStatusBar>
 #include <QProxyStyle>
@@ -43,6 +46,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPainter>
 #include <QSet>
 #include <QTemporaryDir>
@@ -433,6 +437,122 @@ TEST_F(HostMenus, SheetWindowsKeepTheStylesIconsAndPanel)
             EXPECT_EQ(image(b->icon()), image(arrow));
     }
     EXPECT_EQ(shown, 1);
+}
+
+TEST_F(HostMenus, SheetsOfARunMakeTheirPanelsWhenTheyComeUp)
+{
+    // A drawing run opens its sheets behind the disabled main window: none
+    // of them makes its parameter bar until it comes to the front or a
+    // command needs its panel; then the bar holds the sheet's own items and
+    // the cursor position reported before.
+    const auto bars = [this] { return Host->findChildren<QToolBar *>().size(); };
+    const auto shown = [this] {
+        QList<QToolBar *> r;
+        for (QToolBar *bar : Host->findChildren<QToolBar *>())
+            if (bar->isVisible())
+                r << bar;
+        return r;
+    };
+    const auto texts = [](QToolBar *Bar) {
+        QStringList r;
+        for (QAction *a : Bar->actions())
+            if (a->isVisible() && !a->text().isEmpty())
+                r << a->text().remove(QLatin1Char('&'));
+        return r;
+    };
+    const qsizetype before = bars();
+    Host->setEnabled(false);
+    std::vector<TChild2D *> sheets;
+    for (int i = 0; i < 4; ++i)
+        sheets.push_back(Host->NewWindow(true));
+    sheets[1]->Params()->Pos()->SetX(12.5);
+    sheets[1]->Params()->Activate();
+    Host->setEnabled(true);
+    QCoreApplication::processEvents();
+    // At most the bar of the sheet in front.
+    const qsizetype made = bars();
+    EXPECT_LE(made, before + 1);
+    EXPECT_DOUBLE_EQ(sheets[1]->Params()->Pos()->X(), 12.5);
+
+    auto *area = Host->findChild<QMdiArea *>();
+    const auto bringUp = [&](TChild2D *W) {
+        area->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(W->parentWidget()));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(Host->ActiveChild(), W);
+    };
+    bringUp(sheets[1]);
+    EXPECT_EQ(bars(), made + 1);
+    QList<QToolBar *> visible = shown();
+    ASSERT_EQ(visible.size(), 1);
+    EXPECT_TRUE(texts(visible[0]).contains(QStringLiteral("Выделить все"))) << texts(visible[0]).join(", ").toStdString();
+    const QList<QLineEdit *> fields = visible[0]->findChildren<QLineEdit *>();
+    ASSERT_FALSE(fields.isEmpty());
+    EXPECT_EQ(fields[0]->text(), DynFormatNumber(12.5, sheets[1]->Params()->DecimalsCount()));
+
+    // Another sheet brought up shows its own bar in place of the first.
+    bringUp(sheets[2]);
+    EXPECT_EQ(bars(), made + 2);
+    visible = shown();
+    ASSERT_EQ(visible.size(), 1);
+    EXPECT_TRUE(texts(visible[0]).contains(QStringLiteral("Выделить все")));
+    EXPECT_EQ(visible[0]->findChildren<QLineEdit *>()[0]->text(), DynFormatNumber(0, 3));
+
+    // A command on a sheet not brought up yet makes its bar, the sheet's
+    // own items first; the bar stays hidden behind the shown one.
+    SetCurrentChild2D(sheets[0]);
+    sheets[0]->MakeSheetCurrent();
+    SetCommand(FindCommandClass(QStringLiteral("TcmOperCopyOnGrid")));
+    EXPECT_EQ(bars(), made + 3);
+    EXPECT_EQ(shown(), visible);
+    SetCommand(DefaultCommandClass());
+
+    // Windows closed before and after their bars were made leave nothing behind.
+    for (TChild2D *w : sheets)
+        delete w->parentWidget();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bars(), before);
+}
+
+TEST_F(HostMenus, TheAreaWaitsForTheRunButNotBehindItsQuestions)
+{
+    // While a drawing run makes its sheets the document area is not painted,
+    // however many sheets are shown meanwhile; a question or message of the
+    // run has the area painted behind it, the progress window does not; the
+    // run's end paints it.
+    QWidget *viewport = Host->findChild<QMdiArea *>()->viewport();
+    Host->BeforeGeneration();
+    EXPECT_FALSE(viewport->updatesEnabled());
+    TFormProgress progress(QStringLiteral("Создание чертежей"), 2);
+    progress.show();
+    QCoreApplication::processEvents();
+    Host->NewWindow(true);
+    Host->NewWindow(true);
+    EXPECT_FALSE(viewport->updatesEnabled());
+    {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Вопрос"), QStringLiteral("Заменить?"));
+        box.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(viewport->updatesEnabled());
+        box.hide();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(viewport->updatesEnabled());
+        box.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(viewport->updatesEnabled());
+    }
+    // A box freed while shown lets the area be held again.
+    EXPECT_FALSE(viewport->updatesEnabled());
+    Host->NewWindow(true);
+    EXPECT_FALSE(viewport->updatesEnabled());
+    progress.hide();
+    Host->AfterGeneration();
+    EXPECT_TRUE(viewport->updatesEnabled());
+    // Outside a run, a dialog changes nothing.
+    QMessageBox after(QMessageBox::Information, QStringLiteral("Сообщение"), QStringLiteral("Готово"));
+    after.show();
+    QCoreApplication::processEvents();
+    after.hide();
+    EXPECT_TRUE(viewport->updatesEnabled());
 }
 
 TEST_F(HostMenus, EveryShortcutIsBoundOnceAndLeavesTheWindowsKeys)
