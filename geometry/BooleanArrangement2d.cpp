@@ -1043,4 +1043,278 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
     return TArrangementOutcome::Done;
 }
 
+
+// ---------------------------------------------------------------------------
+// General position decided before any of the arrangement is built
+
+namespace {
+
+// Slack over the tolerance for the checks below that stand in for the
+// arrangement's own: they measure against the whole edges where the
+// arrangement measures against its pieces, which end at points moved by
+// rounding, so they must find a contact a little farther off.
+constexpr double GpNear = Tol * 1.01;
+constexpr double GpProbe = 2 * Tol * 1.01;
+// Edges whose boxes come closer than this are neighbours: every contact
+// checked lies within it.
+constexpr double GpReach = 3 * Tol;
+
+// A crossing found by the arrangement's own test of a pair of edges, with
+// its parameter along each.
+struct TGpCrossing
+{
+    T2DPoint P;
+    int E, F;
+    double UE, UF;
+    bool Operands;   // of the two operands (else of one operand's own edges)
+};
+
+struct TGeneralPositionStore
+{
+    std::vector<TEdge> Edges;
+    std::vector<int> CellStart, CellItems, Stamp, NearStart, Near, CrossStart, CrossOf;
+    std::vector<std::pair<int, int>> Pairs;
+    std::vector<TGpCrossing> Crossings;
+    std::vector<double> Us;
+
+    void Recycle() noexcept
+    {
+        if (Edges.capacity() > (size_t(1) << 16)) {
+            *this = TGeneralPositionStore();
+            return;
+        }
+        Edges.clear();
+        Pairs.clear();
+        Crossings.clear();
+    }
+};
+
+bool SamePoint(const T2DPoint &P, const T2DPoint &Q)
+{
+    return P.x == Q.x && P.y == Q.y;
+}
+
+} // namespace
+
+bool BoundariesInGeneralPosition(const T2DElemList &A, const T2DElemList &B)
+{
+    const TThreadScratch<TGeneralPositionStore> lease;
+    TGeneralPositionStore &st = lease.Store;
+    std::vector<TEdge> &edges = st.Edges;
+    edges.reserve(size_t(A.Count() + B.Count()) + 8);
+    if (!AddEdges(A, 0, edges) || !AddEdges(B, 1, edges))
+        return false;
+    const int ne = int(edges.size());
+    if (ne == 0)
+        return false;
+    for (const TEdge &e : edges)
+        if (Distance2D(e.P1, e.P2) < GpNear)
+            return false;   // its ends one vertex, or nearly
+
+    // Neighbours: pairs of edges whose boxes come within GpReach, by a grid
+    // (a sweep along x is quadratic in a column of edges with one x).
+    {
+        double x1 = GeomInfinity, y1 = GeomInfinity, x2 = -GeomInfinity, y2 = -GeomInfinity, sizes = 0;
+        for (const TEdge &e : edges) {
+            x1 = std::min(x1, e.Min.x);
+            y1 = std::min(y1, e.Min.y);
+            x2 = std::max(x2, e.Max.x);
+            y2 = std::max(y2, e.Max.y);
+            sizes += std::max(e.Max.x - e.Min.x, e.Max.y - e.Min.y);
+        }
+        const Elements2dDetail::TGridShape grid = Elements2dDetail::GridOverBoxes(x1, y1, x2, y2, sizes, ne, GpReach);
+        const auto cell = [&](double V, double Origin, int N) {
+            return int(std::clamp<int64_t>(Elements2dDetail::FloorInt((V - Origin) / grid.Cell), 0, N - 1));
+        };
+        const auto cells = [&](const TEdge &g, double Grow, auto &&Visit) {
+            const int cx1 = cell(g.Min.x - Grow, grid.X, grid.Nx), cx2 = cell(g.Max.x + Grow, grid.X, grid.Nx);
+            const int cy1 = cell(g.Min.y - Grow, grid.Y, grid.Ny), cy2 = cell(g.Max.y + Grow, grid.Y, grid.Ny);
+            for (int cy = cy1; cy <= cy2; ++cy)
+                for (int cx = cx1; cx <= cx2; ++cx)
+                    Visit(size_t(cy) * size_t(grid.Nx) + size_t(cx));
+        };
+        std::vector<int> &start = st.CellStart, &items = st.CellItems;
+        start.assign(size_t(grid.Nx) * size_t(grid.Ny) + 1, 0);
+        for (const TEdge &e : edges)
+            cells(e, GpReach, [&](size_t c) { ++start[c + 1]; });
+        for (size_t c = 1; c < start.size(); ++c)
+            start[c] += start[c - 1];
+        items.resize(size_t(start.back()));
+        {
+            std::vector<int> &fill = st.Stamp;
+            fill.assign(start.begin(), start.end() - 1);
+            for (int i = 0; i < ne; ++i)
+                cells(edges[size_t(i)], GpReach, [&](size_t c) { items[size_t(fill[c]++)] = i; });
+        }
+        std::vector<int> &stamp = st.Stamp;
+        stamp.assign(size_t(ne), -1);
+        for (int i = 0; i < ne; ++i) {
+            const TEdge &e = edges[size_t(i)];
+            cells(e, 0, [&](size_t c) {
+                for (int k = start[c]; k < start[c + 1]; ++k) {
+                    const int j = items[size_t(k)];
+                    if (j <= i || stamp[size_t(j)] == i)
+                        continue;
+                    stamp[size_t(j)] = i;
+                    const TEdge &f = edges[size_t(j)];
+                    if (f.Min.x - GpReach <= e.Max.x && e.Min.x <= f.Max.x + GpReach &&
+                        f.Min.y - GpReach <= e.Max.y && e.Min.y <= f.Max.y + GpReach)
+                        st.Pairs.emplace_back(i, j);
+                }
+            });
+        }
+        std::vector<int> &nearStart = st.NearStart, &near = st.Near;
+        nearStart.assign(size_t(ne) + 1, 0);
+        for (const auto &[i, j] : st.Pairs) {
+            ++nearStart[size_t(i) + 1];
+            ++nearStart[size_t(j) + 1];
+        }
+        for (int i = 0; i < ne; ++i)
+            nearStart[size_t(i) + 1] += nearStart[size_t(i)];
+        near.resize(size_t(nearStart.back()));
+        std::vector<int> &fill = st.Stamp;
+        fill.assign(nearStart.begin(), nearStart.end() - 1);
+        for (const auto &[i, j] : st.Pairs) {
+            near[size_t(fill[size_t(i)]++)] = j;
+            near[size_t(fill[size_t(j)]++)] = i;
+        }
+    }
+    const auto neighbours = [&](int I) {
+        return std::pair{st.Near.begin() + st.NearStart[size_t(I)], st.Near.begin() + st.NearStart[size_t(I) + 1]};
+    };
+
+    // The arrangement's own test of each pair that its sweep meets, the
+    // pair taken in its order (by the least x, then by index) so that every
+    // rounding comes out as there: a touch, or an end within the tolerance
+    // of the other edge's inside, is no general position.
+    for (const auto &[i0, j0] : st.Pairs) {
+        const bool iFirst = edges[size_t(i0)].Min.x < edges[size_t(j0)].Min.x ||
+                            (edges[size_t(i0)].Min.x == edges[size_t(j0)].Min.x && i0 < j0);
+        const int i = iFirst ? i0 : j0, j = iFirst ? j0 : i0;
+        const TEdge &e = edges[size_t(i)], &f = edges[size_t(j)];
+        if (f.Min.x > e.Max.x + Tol || f.Min.y > e.Max.y + Tol || f.Max.y < e.Min.y - Tol)
+            continue;
+        T2DPoint x[2];
+        bool touch = false;
+        const int k = Crossings(e, f, x, touch);
+        for (int m = 0; m < k; ++m) {
+            double ue, uf;
+            if (ParamOf(e, x[m], ue) && ParamOf(f, x[m], uf)) {
+                if (touch)
+                    return false;
+                st.Crossings.push_back(TGpCrossing{x[m], i, j, ue, uf, e.Op != f.Op});
+            }
+        }
+        for (const auto &[p, q] : {std::pair{&e, &f}, std::pair{&f, &e}})
+            for (const T2DPoint &v : {p->P1, p->P2}) {
+                T2DPoint foot;
+                double u;
+                if (v.x < q->Min.x - Tol || v.x > q->Max.x + Tol || v.y < q->Min.y - Tol || v.y > q->Max.y + Tol)
+                    continue;
+                if (Foot(*q, v, foot, u) && Distance2D(foot, v) < Tol)
+                    return false;
+            }
+    }
+
+    // The crossings on each edge.
+    std::vector<int> &crossStart = st.CrossStart, &crossOf = st.CrossOf;
+    crossStart.assign(size_t(ne) + 1, 0);
+    for (const TGpCrossing &c : st.Crossings) {
+        ++crossStart[size_t(c.E) + 1];
+        ++crossStart[size_t(c.F) + 1];
+    }
+    for (int i = 0; i < ne; ++i)
+        crossStart[size_t(i) + 1] += crossStart[size_t(i)];
+    crossOf.resize(size_t(crossStart.back()));
+    {
+        std::vector<int> &fill = st.Stamp;
+        fill.assign(crossStart.begin(), crossStart.end() - 1);
+        for (int c = 0; c < int(st.Crossings.size()); ++c) {
+            crossOf[size_t(fill[size_t(st.Crossings[size_t(c)].E)]++)] = c;
+            crossOf[size_t(fill[size_t(st.Crossings[size_t(c)].F)]++)] = c;
+        }
+    }
+
+    // The points of edge I (its ends, then its crossings): Visit(point,
+    // crossing or -1).
+    const auto points = [&](int I, auto &&Visit) {
+        const TEdge &e = edges[size_t(I)];
+        if (!Visit(e.P1, -1) || !Visit(e.P2, -1))
+            return false;
+        for (int k = crossStart[size_t(I)]; k < crossStart[size_t(I) + 1]; ++k)
+            if (!Visit(st.Crossings[size_t(crossOf[size_t(k)])].P, crossOf[size_t(k)]))
+                return false;
+        return true;
+    };
+    // Two points of edges I and J (the same edge or neighbours) that the
+    // arrangement would merge: only into a vertex of one operand whose
+    // points are the very same (so that no vertex moves), or into the
+    // crossing of an edge of each, nothing else within the tolerance of it.
+    const auto pointsApart = [&](int I, int J) {
+        const uint8_t opI = edges[size_t(I)].Op, opJ = edges[size_t(J)].Op;
+        return points(I, [&](const T2DPoint &p, int cp) {
+            return points(J, [&](const T2DPoint &q, int cq) {
+                if (I == J && cp == cq && SamePoint(p, q))
+                    return true;   // the point itself
+                const double dx = p.x - q.x, dy = p.y - q.y;
+                if (dx * dx + dy * dy >= GpNear * GpNear || (cp >= 0 && cp == cq))
+                    return true;
+                if ((cp >= 0 && st.Crossings[size_t(cp)].Operands) || (cq >= 0 && st.Crossings[size_t(cq)].Operands))
+                    return false;
+                return opI == opJ && SamePoint(p, q);
+            });
+        });
+    };
+    const auto nearEdge = [&](const TEdge &G, const T2DPoint &P, double Reach) {
+        return P.x >= G.Min.x - Reach && P.x <= G.Max.x + Reach && P.y >= G.Min.y - Reach &&
+               P.y <= G.Max.y + Reach && DistanceTo(G, P) < Reach;
+    };
+    std::vector<double> &us = st.Us;
+    for (int i = 0; i < ne; ++i) {
+        const TEdge &e = edges[size_t(i)];
+        const auto [nb, nl] = neighbours(i);
+        if (!pointsApart(i, i))
+            return false;
+        for (auto n = nb; n != nl; ++n) {
+            const TEdge &g = edges[size_t(*n)];
+            if (*n > i && !pointsApart(i, *n))
+                return false;
+            // No end near another edge but at an end of it (a vertex the
+            // two share).
+            for (const T2DPoint &v : {e.P1, e.P2})
+                if (!SamePoint(v, g.P1) && !SamePoint(v, g.P2) && nearEdge(g, v, GpNear))
+                    return false;
+        }
+        // No crossing near a third edge.
+        for (int k = crossStart[size_t(i)]; k < crossStart[size_t(i) + 1]; ++k) {
+            const TGpCrossing &c = st.Crossings[size_t(crossOf[size_t(k)])];
+            for (auto n = nb; n != nl; ++n)
+                if (*n != c.E && *n != c.F && nearEdge(edges[size_t(*n)], c.P, GpNear))
+                    return false;
+        }
+        // No edge of the other operand near the middle of a piece of the
+        // cut by that operand, where the side tests probe (the points as
+        // the arrangement takes them).
+        us.clear();
+        for (int k = crossStart[size_t(i)]; k < crossStart[size_t(i) + 1]; ++k) {
+            const TGpCrossing &c = st.Crossings[size_t(crossOf[size_t(k)])];
+            if (c.Operands)
+                us.push_back(c.E == i ? c.UE : c.UF);
+        }
+        std::sort(us.begin(), us.end());
+        us.push_back(1);
+        double u0 = 0;
+        for (const double u : us) {
+            const double um = (u0 + u) / 2;
+            const T2DPoint m = e.Arc ? OnCircle(e.C, e.R, AngleOf(e.C, e.P1) + e.Sweep * um)
+                                     : T2DPoint{e.P1.x + (e.P2.x - e.P1.x) * um, e.P1.y + (e.P2.y - e.P1.y) * um};
+            for (auto n = nb; n != nl; ++n)
+                if (edges[size_t(*n)].Op != e.Op && nearEdge(edges[size_t(*n)], m, GpProbe))
+                    return false;
+            u0 = u;
+        }
+    }
+    return true;
+}
+
 } // namespace BooleanDetail
