@@ -1069,9 +1069,17 @@ struct TGpCrossing
     bool Operands;   // of the two operands (else of one operand's own edges)
 };
 
+// An edge's box grown by GpReach, and the cells of the grid it covers.
+struct TGpBox
+{
+    double X1, Y1, X2, Y2;
+    int Cx1, Cy1, Cx2, Cy2;
+};
+
 struct TGeneralPositionStore
 {
     std::vector<TEdge> Edges;
+    std::vector<TGpBox> Boxes;
     std::vector<int> CellStart, CellItems, Stamp, NearStart, Near, CrossStart, CrossOf;
     std::vector<std::pair<int, int>> Pairs;
     std::vector<TGpCrossing> Crossings;
@@ -1111,8 +1119,68 @@ bool BoundariesInGeneralPosition(const T2DElemList &A, const T2DElemList &B)
         if (Distance2D(e.P1, e.P2) < GpNear)
             return false;   // its ends one vertex, or nearly
 
-    // Neighbours: pairs of edges whose boxes come within GpReach, by a grid
-    // (a sweep along x is quadratic in a column of edges with one x).
+    const auto nearEdge = [](const TEdge &G, const T2DPoint &P, double Reach) {
+        return P.x >= G.Min.x - Reach && P.x <= G.Max.x + Reach && P.y >= G.Min.y - Reach &&
+               P.y <= G.Max.y + Reach && DistanceTo(G, P) < Reach;
+    };
+    // Two points within the tolerance are merged into one vertex by the
+    // arrangement: only points of one operand that are the very same (so
+    // that no vertex moves), or the two of one crossing of an edge of each
+    // with nothing else near (below), are let past.
+    const auto near = [](const T2DPoint &P, const T2DPoint &Q) {
+        const double dx = P.x - Q.x, dy = P.y - Q.y;
+        return dx * dx + dy * dy < GpNear * GpNear;
+    };
+
+    // What a pair of neighbours decides alone: the arrangement's own test
+    // of the pair, if its sweep meets it, taken in its order (by the least
+    // x, then by index) so that every rounding comes out as there (a touch,
+    // or an end within the tolerance of the other edge's inside, is no
+    // general position; crossings are kept); ends near each other; an end
+    // near the other edge but at an end of it (a vertex the two share).
+    const auto pairClear = [&](int I, int J) {
+        const bool iFirst = edges[size_t(I)].Min.x < edges[size_t(J)].Min.x ||
+                            (edges[size_t(I)].Min.x == edges[size_t(J)].Min.x && I < J);
+        const int i = iFirst ? I : J, j = iFirst ? J : I;
+        const TEdge &e = edges[size_t(i)], &f = edges[size_t(j)];
+        if (!(f.Min.x > e.Max.x + Tol || f.Min.y > e.Max.y + Tol || f.Max.y < e.Min.y - Tol)) {
+            T2DPoint x[2];
+            bool touch = false;
+            const int k = Crossings(e, f, x, touch);
+            for (int m = 0; m < k; ++m) {
+                double ue, uf;
+                if (ParamOf(e, x[m], ue) && ParamOf(f, x[m], uf)) {
+                    if (touch)
+                        return false;
+                    st.Crossings.push_back(TGpCrossing{x[m], i, j, ue, uf, e.Op != f.Op});
+                }
+            }
+            for (const auto &[p, q] : {std::pair{&e, &f}, std::pair{&f, &e}})
+                for (const T2DPoint &v : {p->P1, p->P2}) {
+                    T2DPoint foot;
+                    double u;
+                    if (v.x < q->Min.x - Tol || v.x > q->Max.x + Tol || v.y < q->Min.y - Tol ||
+                        v.y > q->Max.y + Tol)
+                        continue;
+                    if (Foot(*q, v, foot, u) && Distance2D(foot, v) < Tol)
+                        return false;
+                }
+        }
+        for (const auto &[p, q] : {std::pair{&e, &f}, std::pair{&f, &e}})
+            for (const T2DPoint &v : {p->P1, p->P2}) {
+                if (SamePoint(v, q->P1) || SamePoint(v, q->P2)) {
+                    if (p->Op != q->Op)
+                        return false;
+                    continue;
+                }
+                if (near(v, q->P1) || near(v, q->P2) || nearEdge(*q, v, GpNear))
+                    return false;
+            }
+        return true;
+    };
+
+    // Pairs of neighbours (boxes within GpReach) by a grid (a sweep along x
+    // is quadratic in a column of edges with one x), each decided as found.
     {
         double x1 = GeomInfinity, y1 = GeomInfinity, x2 = -GeomInfinity, y2 = -GeomInfinity, sizes = 0;
         for (const TEdge &e : edges) {
@@ -1126,17 +1194,30 @@ bool BoundariesInGeneralPosition(const T2DElemList &A, const T2DElemList &B)
         const auto cell = [&](double V, double Origin, int N) {
             return int(std::clamp<int64_t>(Elements2dDetail::FloorInt((V - Origin) / grid.Cell), 0, N - 1));
         };
-        const auto cells = [&](const TEdge &g, double Grow, auto &&Visit) {
-            const int cx1 = cell(g.Min.x - Grow, grid.X, grid.Nx), cx2 = cell(g.Max.x + Grow, grid.X, grid.Nx);
-            const int cy1 = cell(g.Min.y - Grow, grid.Y, grid.Ny), cy2 = cell(g.Max.y + Grow, grid.Y, grid.Ny);
-            for (int cy = cy1; cy <= cy2; ++cy)
-                for (int cx = cx1; cx <= cx2; ++cx)
+        // Each edge's box grown by GpReach, and the cells it covers.
+        std::vector<TGpBox> &boxes = st.Boxes;
+        boxes.resize(size_t(ne));
+        for (int i = 0; i < ne; ++i) {
+            const TEdge &e = edges[size_t(i)];
+            TGpBox &b = boxes[size_t(i)];
+            b.X1 = e.Min.x - GpReach;
+            b.Y1 = e.Min.y - GpReach;
+            b.X2 = e.Max.x + GpReach;
+            b.Y2 = e.Max.y + GpReach;
+            b.Cx1 = cell(b.X1, grid.X, grid.Nx);
+            b.Cx2 = cell(b.X2, grid.X, grid.Nx);
+            b.Cy1 = cell(b.Y1, grid.Y, grid.Ny);
+            b.Cy2 = cell(b.Y2, grid.Y, grid.Ny);
+        }
+        const auto cells = [&](const TGpBox &b, auto &&Visit) {
+            for (int cy = b.Cy1; cy <= b.Cy2; ++cy)
+                for (int cx = b.Cx1; cx <= b.Cx2; ++cx)
                     Visit(size_t(cy) * size_t(grid.Nx) + size_t(cx));
         };
         std::vector<int> &start = st.CellStart, &items = st.CellItems;
         start.assign(size_t(grid.Nx) * size_t(grid.Ny) + 1, 0);
-        for (const TEdge &e : edges)
-            cells(e, GpReach, [&](size_t c) { ++start[c + 1]; });
+        for (const TGpBox &b : boxes)
+            cells(b, [&](size_t c) { ++start[c + 1]; });
         for (size_t c = 1; c < start.size(); ++c)
             start[c] += start[c - 1];
         items.resize(size_t(start.back()));
@@ -1144,160 +1225,105 @@ bool BoundariesInGeneralPosition(const T2DElemList &A, const T2DElemList &B)
             std::vector<int> &fill = st.Stamp;
             fill.assign(start.begin(), start.end() - 1);
             for (int i = 0; i < ne; ++i)
-                cells(edges[size_t(i)], GpReach, [&](size_t c) { items[size_t(fill[c]++)] = i; });
+                cells(boxes[size_t(i)], [&](size_t c) { items[size_t(fill[c]++)] = i; });
         }
+        // Each pair once, from its lower index: a cell's items ascend.
         std::vector<int> &stamp = st.Stamp;
         stamp.assign(size_t(ne), -1);
-        for (int i = 0; i < ne; ++i) {
-            const TEdge &e = edges[size_t(i)];
-            cells(e, 0, [&](size_t c) {
-                for (int k = start[c]; k < start[c + 1]; ++k) {
+        bool clear = true;
+        for (int i = 0; i < ne && clear; ++i) {
+            const TGpBox &b = boxes[size_t(i)];
+            cells(b, [&](size_t c) {
+                for (int k = start[c + 1] - 1; k >= start[c] && clear; --k) {
                     const int j = items[size_t(k)];
-                    if (j <= i || stamp[size_t(j)] == i)
+                    if (j <= i)
+                        break;
+                    if (stamp[size_t(j)] == i)
                         continue;
                     stamp[size_t(j)] = i;
-                    const TEdge &f = edges[size_t(j)];
-                    if (f.Min.x - GpReach <= e.Max.x && e.Min.x <= f.Max.x + GpReach &&
-                        f.Min.y - GpReach <= e.Max.y && e.Min.y <= f.Max.y + GpReach)
+                    const TGpBox &f = boxes[size_t(j)];
+                    // Boxes within GpReach of each other: grown by it, one
+                    // reaches past the other's box by it.
+                    if (f.X1 <= b.X2 - GpReach && b.X1 <= f.X2 - GpReach && f.Y1 <= b.Y2 - GpReach &&
+                        b.Y1 <= f.Y2 - GpReach) {
+                        clear = pairClear(i, j);
                         st.Pairs.emplace_back(i, j);
+                    }
                 }
             });
         }
-        std::vector<int> &nearStart = st.NearStart, &near = st.Near;
-        nearStart.assign(size_t(ne) + 1, 0);
-        for (const auto &[i, j] : st.Pairs) {
-            ++nearStart[size_t(i) + 1];
-            ++nearStart[size_t(j) + 1];
+        if (!clear)
+            return false;
+    }
+
+    // Each edge's neighbours and crossings.
+    const auto index = [&](std::vector<int> &Start, std::vector<int> &Of, size_t N, auto &&Ends) {
+        Start.assign(size_t(ne) + 1, 0);
+        for (size_t k = 0; k < N; ++k) {
+            const auto [i, j] = Ends(k);
+            ++Start[size_t(i) + 1];
+            ++Start[size_t(j) + 1];
         }
         for (int i = 0; i < ne; ++i)
-            nearStart[size_t(i) + 1] += nearStart[size_t(i)];
-        near.resize(size_t(nearStart.back()));
+            Start[size_t(i) + 1] += Start[size_t(i)];
+        Of.resize(size_t(Start.back()));
         std::vector<int> &fill = st.Stamp;
-        fill.assign(nearStart.begin(), nearStart.end() - 1);
-        for (const auto &[i, j] : st.Pairs) {
-            near[size_t(fill[size_t(i)]++)] = j;
-            near[size_t(fill[size_t(j)]++)] = i;
+        fill.assign(Start.begin(), Start.end() - 1);
+        for (size_t k = 0; k < N; ++k) {
+            const auto [i, j] = Ends(k);
+            Of[size_t(fill[size_t(i)]++)] = int(k);
+            Of[size_t(fill[size_t(j)]++)] = int(k);
         }
-    }
-    const auto neighbours = [&](int I) {
-        return std::pair{st.Near.begin() + st.NearStart[size_t(I)], st.Near.begin() + st.NearStart[size_t(I) + 1]};
+    };
+    index(st.NearStart, st.Near, st.Pairs.size(), [&](size_t k) { return st.Pairs[k]; });
+    index(st.CrossStart, st.CrossOf, st.Crossings.size(),
+          [&](size_t k) { return std::pair{st.Crossings[k].E, st.Crossings[k].F}; });
+    const auto neighbour = [&](int I, int K) {
+        const auto &[i, j] = st.Pairs[size_t(st.Near[size_t(K)])];
+        return i == I ? j : i;
     };
 
-    // The arrangement's own test of each pair that its sweep meets, the
-    // pair taken in its order (by the least x, then by index) so that every
-    // rounding comes out as there: a touch, or an end within the tolerance
-    // of the other edge's inside, is no general position.
-    for (const auto &[i0, j0] : st.Pairs) {
-        const bool iFirst = edges[size_t(i0)].Min.x < edges[size_t(j0)].Min.x ||
-                            (edges[size_t(i0)].Min.x == edges[size_t(j0)].Min.x && i0 < j0);
-        const int i = iFirst ? i0 : j0, j = iFirst ? j0 : i0;
-        const TEdge &e = edges[size_t(i)], &f = edges[size_t(j)];
-        if (f.Min.x > e.Max.x + Tol || f.Min.y > e.Max.y + Tol || f.Max.y < e.Min.y - Tol)
-            continue;
-        T2DPoint x[2];
-        bool touch = false;
-        const int k = Crossings(e, f, x, touch);
-        for (int m = 0; m < k; ++m) {
-            double ue, uf;
-            if (ParamOf(e, x[m], ue) && ParamOf(f, x[m], uf)) {
-                if (touch)
-                    return false;
-                st.Crossings.push_back(TGpCrossing{x[m], i, j, ue, uf, e.Op != f.Op});
-            }
-        }
-        for (const auto &[p, q] : {std::pair{&e, &f}, std::pair{&f, &e}})
-            for (const T2DPoint &v : {p->P1, p->P2}) {
-                T2DPoint foot;
-                double u;
-                if (v.x < q->Min.x - Tol || v.x > q->Max.x + Tol || v.y < q->Min.y - Tol || v.y > q->Max.y + Tol)
-                    continue;
-                if (Foot(*q, v, foot, u) && Distance2D(foot, v) < Tol)
-                    return false;
-            }
-    }
-
-    // The crossings on each edge.
-    std::vector<int> &crossStart = st.CrossStart, &crossOf = st.CrossOf;
-    crossStart.assign(size_t(ne) + 1, 0);
-    for (const TGpCrossing &c : st.Crossings) {
-        ++crossStart[size_t(c.E) + 1];
-        ++crossStart[size_t(c.F) + 1];
-    }
-    for (int i = 0; i < ne; ++i)
-        crossStart[size_t(i) + 1] += crossStart[size_t(i)];
-    crossOf.resize(size_t(crossStart.back()));
-    {
-        std::vector<int> &fill = st.Stamp;
-        fill.assign(crossStart.begin(), crossStart.end() - 1);
-        for (int c = 0; c < int(st.Crossings.size()); ++c) {
-            crossOf[size_t(fill[size_t(st.Crossings[size_t(c)].E)]++)] = c;
-            crossOf[size_t(fill[size_t(st.Crossings[size_t(c)].F)]++)] = c;
-        }
-    }
-
-    // The points of edge I (its ends, then its crossings): Visit(point,
-    // crossing or -1).
-    const auto points = [&](int I, auto &&Visit) {
-        const TEdge &e = edges[size_t(I)];
-        if (!Visit(e.P1, -1) || !Visit(e.P2, -1))
-            return false;
-        for (int k = crossStart[size_t(I)]; k < crossStart[size_t(I) + 1]; ++k)
-            if (!Visit(st.Crossings[size_t(crossOf[size_t(k)])].P, crossOf[size_t(k)]))
-                return false;
-        return true;
-    };
-    // Two points of edges I and J (the same edge or neighbours) that the
-    // arrangement would merge: only into a vertex of one operand whose
-    // points are the very same (so that no vertex moves), or into the
-    // crossing of an edge of each, nothing else within the tolerance of it.
-    const auto pointsApart = [&](int I, int J) {
-        const uint8_t opI = edges[size_t(I)].Op, opJ = edges[size_t(J)].Op;
-        return points(I, [&](const T2DPoint &p, int cp) {
-            return points(J, [&](const T2DPoint &q, int cq) {
-                if (I == J && cp == cq && SamePoint(p, q))
-                    return true;   // the point itself
-                const double dx = p.x - q.x, dy = p.y - q.y;
-                if (dx * dx + dy * dy >= GpNear * GpNear || (cp >= 0 && cp == cq))
-                    return true;
-                if ((cp >= 0 && st.Crossings[size_t(cp)].Operands) || (cq >= 0 && st.Crossings[size_t(cq)].Operands))
-                    return false;
-                return opI == opJ && SamePoint(p, q);
-            });
-        });
-    };
-    const auto nearEdge = [&](const TEdge &G, const T2DPoint &P, double Reach) {
-        return P.x >= G.Min.x - Reach && P.x <= G.Max.x + Reach && P.y >= G.Min.y - Reach &&
-               P.y <= G.Max.y + Reach && DistanceTo(G, P) < Reach;
-    };
+    // What needs the crossings: nothing near a crossing but its twin (a
+    // point of a crossing of one operand's edges may coincide with that
+    // operand's), no third edge near it, and no edge of the other operand
+    // near the middle of a piece of the cut by that operand, where the side
+    // tests probe (the points as the arrangement takes them).
     std::vector<double> &us = st.Us;
     for (int i = 0; i < ne; ++i) {
         const TEdge &e = edges[size_t(i)];
-        const auto [nb, nl] = neighbours(i);
-        if (!pointsApart(i, i))
-            return false;
-        for (auto n = nb; n != nl; ++n) {
-            const TEdge &g = edges[size_t(*n)];
-            if (*n > i && !pointsApart(i, *n))
+        const int n1 = st.NearStart[size_t(i)], n2 = st.NearStart[size_t(i) + 1];
+        for (int k = st.CrossStart[size_t(i)]; k < st.CrossStart[size_t(i) + 1]; ++k) {
+            const int ci = st.CrossOf[size_t(k)];
+            const TGpCrossing &c = st.Crossings[size_t(ci)];
+            if (c.E != i)
+                continue;   // once, from its first edge
+            const auto clearOf = [&](int G) {
+                const TEdge &g = edges[size_t(G)];
+                for (const T2DPoint &v : {g.P1, g.P2})
+                    if (near(c.P, v) && (c.Operands || g.Op != e.Op || !SamePoint(c.P, v)))
+                        return false;
+                for (int m = st.CrossStart[size_t(G)]; m < st.CrossStart[size_t(G) + 1]; ++m) {
+                    const int di = st.CrossOf[size_t(m)];
+                    const TGpCrossing &d = st.Crossings[size_t(di)];
+                    if (di != ci && near(c.P, d.P) && (c.Operands || d.Operands || !SamePoint(c.P, d.P)))
+                        return false;
+                }
+                return G == c.E || G == c.F || !nearEdge(g, c.P, GpNear);
+            };
+            if (!clearOf(i))
                 return false;
-            // No end near another edge but at an end of it (a vertex the
-            // two share).
-            for (const T2DPoint &v : {e.P1, e.P2})
-                if (!SamePoint(v, g.P1) && !SamePoint(v, g.P2) && nearEdge(g, v, GpNear))
+            for (int m = n1; m < n2; ++m)
+                if (!clearOf(neighbour(i, m)))
                     return false;
         }
-        // No crossing near a third edge.
-        for (int k = crossStart[size_t(i)]; k < crossStart[size_t(i) + 1]; ++k) {
-            const TGpCrossing &c = st.Crossings[size_t(crossOf[size_t(k)])];
-            for (auto n = nb; n != nl; ++n)
-                if (*n != c.E && *n != c.F && nearEdge(edges[size_t(*n)], c.P, GpNear))
-                    return false;
-        }
-        // No edge of the other operand near the middle of a piece of the
-        // cut by that operand, where the side tests probe (the points as
-        // the arrangement takes them).
+        bool other = false;
+        for (int m = n1; m < n2 && !other; ++m)
+            other = edges[size_t(neighbour(i, m))].Op != e.Op;
+        if (!other)
+            continue;
         us.clear();
-        for (int k = crossStart[size_t(i)]; k < crossStart[size_t(i) + 1]; ++k) {
-            const TGpCrossing &c = st.Crossings[size_t(crossOf[size_t(k)])];
+        for (int k = st.CrossStart[size_t(i)]; k < st.CrossStart[size_t(i) + 1]; ++k) {
+            const TGpCrossing &c = st.Crossings[size_t(st.CrossOf[size_t(k)])];
             if (c.Operands)
                 us.push_back(c.E == i ? c.UE : c.UF);
         }
@@ -1308,9 +1334,11 @@ bool BoundariesInGeneralPosition(const T2DElemList &A, const T2DElemList &B)
             const double um = (u0 + u) / 2;
             const T2DPoint m = e.Arc ? OnCircle(e.C, e.R, AngleOf(e.C, e.P1) + e.Sweep * um)
                                      : T2DPoint{e.P1.x + (e.P2.x - e.P1.x) * um, e.P1.y + (e.P2.y - e.P1.y) * um};
-            for (auto n = nb; n != nl; ++n)
-                if (edges[size_t(*n)].Op != e.Op && nearEdge(edges[size_t(*n)], m, GpProbe))
+            for (int k = n1; k < n2; ++k) {
+                const TEdge &g = edges[size_t(neighbour(i, k))];
+                if (g.Op != e.Op && nearEdge(g, m, GpProbe))
                     return false;
+            }
             u0 = u;
         }
     }
