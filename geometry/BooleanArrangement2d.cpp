@@ -1043,4 +1043,306 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
     return TArrangementOutcome::Done;
 }
 
+
+// ---------------------------------------------------------------------------
+// General position decided before any of the arrangement is built
+
+namespace {
+
+// Slack over the tolerance for the checks below that stand in for the
+// arrangement's own: they measure against the whole edges where the
+// arrangement measures against its pieces, which end at points moved by
+// rounding, so they must find a contact a little farther off.
+constexpr double GpNear = Tol * 1.01;
+constexpr double GpProbe = 2 * Tol * 1.01;
+// Edges whose boxes come closer than this are neighbours: every contact
+// checked lies within it.
+constexpr double GpReach = 3 * Tol;
+
+// A crossing found by the arrangement's own test of a pair of edges, with
+// its parameter along each.
+struct TGpCrossing
+{
+    T2DPoint P;
+    int E, F;
+    double UE, UF;
+    bool Operands;   // of the two operands (else of one operand's own edges)
+};
+
+// An edge's box grown by GpReach, and the cells of the grid it covers.
+struct TGpBox
+{
+    double X1, Y1, X2, Y2;
+    int Cx1, Cy1, Cx2, Cy2;
+};
+
+struct TGeneralPositionStore
+{
+    std::vector<TEdge> Edges;
+    std::vector<TGpBox> Boxes;
+    std::vector<int> CellStart, CellItems, Stamp, NearStart, Near, CrossStart, CrossOf;
+    std::vector<std::pair<int, int>> Pairs;
+    std::vector<TGpCrossing> Crossings;
+    std::vector<double> Us;
+
+    void Recycle() noexcept
+    {
+        if (Edges.capacity() > (size_t(1) << 16)) {
+            *this = TGeneralPositionStore();
+            return;
+        }
+        Edges.clear();
+        Pairs.clear();
+        Crossings.clear();
+    }
+};
+
+bool SamePoint(const T2DPoint &P, const T2DPoint &Q)
+{
+    return P.x == Q.x && P.y == Q.y;
+}
+
+} // namespace
+
+bool BoundariesInGeneralPosition(const T2DElemList &A, const T2DElemList &B)
+{
+    const TThreadScratch<TGeneralPositionStore> lease;
+    TGeneralPositionStore &st = lease.Store;
+    std::vector<TEdge> &edges = st.Edges;
+    edges.reserve(size_t(A.Count() + B.Count()) + 8);
+    if (!AddEdges(A, 0, edges) || !AddEdges(B, 1, edges))
+        return false;
+    const int ne = int(edges.size());
+    if (ne == 0)
+        return false;
+    for (const TEdge &e : edges)
+        if (Distance2D(e.P1, e.P2) < GpNear)
+            return false;   // its ends one vertex, or nearly
+
+    const auto nearEdge = [](const TEdge &G, const T2DPoint &P, double Reach) {
+        return P.x >= G.Min.x - Reach && P.x <= G.Max.x + Reach && P.y >= G.Min.y - Reach &&
+               P.y <= G.Max.y + Reach && DistanceTo(G, P) < Reach;
+    };
+    // Two points within the tolerance are merged into one vertex by the
+    // arrangement: only points of one operand that are the very same (so
+    // that no vertex moves), or the two of one crossing of an edge of each
+    // with nothing else near (below), are let past.
+    const auto near = [](const T2DPoint &P, const T2DPoint &Q) {
+        const double dx = P.x - Q.x, dy = P.y - Q.y;
+        return dx * dx + dy * dy < GpNear * GpNear;
+    };
+
+    // What a pair of neighbours decides alone: the arrangement's own test
+    // of the pair, if its sweep meets it, taken in its order (by the least
+    // x, then by index) so that every rounding comes out as there (a touch,
+    // or an end within the tolerance of the other edge's inside, is no
+    // general position; crossings are kept); ends near each other; an end
+    // near the other edge but at an end of it (a vertex the two share).
+    const auto pairClear = [&](int I, int J) {
+        const bool iFirst = edges[size_t(I)].Min.x < edges[size_t(J)].Min.x ||
+                            (edges[size_t(I)].Min.x == edges[size_t(J)].Min.x && I < J);
+        const int i = iFirst ? I : J, j = iFirst ? J : I;
+        const TEdge &e = edges[size_t(i)], &f = edges[size_t(j)];
+        if (!(f.Min.x > e.Max.x + Tol || f.Min.y > e.Max.y + Tol || f.Max.y < e.Min.y - Tol)) {
+            T2DPoint x[2];
+            bool touch = false;
+            const int k = Crossings(e, f, x, touch);
+            for (int m = 0; m < k; ++m) {
+                double ue, uf;
+                if (ParamOf(e, x[m], ue) && ParamOf(f, x[m], uf)) {
+                    if (touch)
+                        return false;
+                    st.Crossings.push_back(TGpCrossing{x[m], i, j, ue, uf, e.Op != f.Op});
+                }
+            }
+            for (const auto &[p, q] : {std::pair{&e, &f}, std::pair{&f, &e}})
+                for (const T2DPoint &v : {p->P1, p->P2}) {
+                    T2DPoint foot;
+                    double u;
+                    if (v.x < q->Min.x - Tol || v.x > q->Max.x + Tol || v.y < q->Min.y - Tol ||
+                        v.y > q->Max.y + Tol)
+                        continue;
+                    if (Foot(*q, v, foot, u) && Distance2D(foot, v) < Tol)
+                        return false;
+                }
+        }
+        for (const auto &[p, q] : {std::pair{&e, &f}, std::pair{&f, &e}})
+            for (const T2DPoint &v : {p->P1, p->P2}) {
+                if (SamePoint(v, q->P1) || SamePoint(v, q->P2)) {
+                    if (p->Op != q->Op)
+                        return false;
+                    continue;
+                }
+                if (near(v, q->P1) || near(v, q->P2) || nearEdge(*q, v, GpNear))
+                    return false;
+            }
+        return true;
+    };
+
+    // Pairs of neighbours (boxes within GpReach) by a grid (a sweep along x
+    // is quadratic in a column of edges with one x), each decided as found.
+    {
+        double x1 = GeomInfinity, y1 = GeomInfinity, x2 = -GeomInfinity, y2 = -GeomInfinity, sizes = 0;
+        for (const TEdge &e : edges) {
+            x1 = std::min(x1, e.Min.x);
+            y1 = std::min(y1, e.Min.y);
+            x2 = std::max(x2, e.Max.x);
+            y2 = std::max(y2, e.Max.y);
+            sizes += std::max(e.Max.x - e.Min.x, e.Max.y - e.Min.y);
+        }
+        const Elements2dDetail::TGridShape grid = Elements2dDetail::GridOverBoxes(x1, y1, x2, y2, sizes, ne, GpReach);
+        const auto cell = [&](double V, double Origin, int N) {
+            return int(std::clamp<int64_t>(Elements2dDetail::FloorInt((V - Origin) / grid.Cell), 0, N - 1));
+        };
+        // Each edge's box grown by GpReach, and the cells it covers.
+        std::vector<TGpBox> &boxes = st.Boxes;
+        boxes.resize(size_t(ne));
+        for (int i = 0; i < ne; ++i) {
+            const TEdge &e = edges[size_t(i)];
+            TGpBox &b = boxes[size_t(i)];
+            b.X1 = e.Min.x - GpReach;
+            b.Y1 = e.Min.y - GpReach;
+            b.X2 = e.Max.x + GpReach;
+            b.Y2 = e.Max.y + GpReach;
+            b.Cx1 = cell(b.X1, grid.X, grid.Nx);
+            b.Cx2 = cell(b.X2, grid.X, grid.Nx);
+            b.Cy1 = cell(b.Y1, grid.Y, grid.Ny);
+            b.Cy2 = cell(b.Y2, grid.Y, grid.Ny);
+        }
+        const auto cells = [&](const TGpBox &b, auto &&Visit) {
+            for (int cy = b.Cy1; cy <= b.Cy2; ++cy)
+                for (int cx = b.Cx1; cx <= b.Cx2; ++cx)
+                    Visit(size_t(cy) * size_t(grid.Nx) + size_t(cx));
+        };
+        std::vector<int> &start = st.CellStart, &items = st.CellItems;
+        start.assign(size_t(grid.Nx) * size_t(grid.Ny) + 1, 0);
+        for (const TGpBox &b : boxes)
+            cells(b, [&](size_t c) { ++start[c + 1]; });
+        for (size_t c = 1; c < start.size(); ++c)
+            start[c] += start[c - 1];
+        items.resize(size_t(start.back()));
+        {
+            std::vector<int> &fill = st.Stamp;
+            fill.assign(start.begin(), start.end() - 1);
+            for (int i = 0; i < ne; ++i)
+                cells(boxes[size_t(i)], [&](size_t c) { items[size_t(fill[c]++)] = i; });
+        }
+        // Each pair once, from its lower index: a cell's items ascend.
+        std::vector<int> &stamp = st.Stamp;
+        stamp.assign(size_t(ne), -1);
+        bool clear = true;
+        for (int i = 0; i < ne && clear; ++i) {
+            const TGpBox &b = boxes[size_t(i)];
+            cells(b, [&](size_t c) {
+                for (int k = start[c + 1] - 1; k >= start[c] && clear; --k) {
+                    const int j = items[size_t(k)];
+                    if (j <= i)
+                        break;
+                    if (stamp[size_t(j)] == i)
+                        continue;
+                    stamp[size_t(j)] = i;
+                    const TGpBox &f = boxes[size_t(j)];
+                    // Boxes within GpReach of each other: grown by it, one
+                    // reaches past the other's box by it.
+                    if (f.X1 <= b.X2 - GpReach && b.X1 <= f.X2 - GpReach && f.Y1 <= b.Y2 - GpReach &&
+                        b.Y1 <= f.Y2 - GpReach) {
+                        clear = pairClear(i, j);
+                        st.Pairs.emplace_back(i, j);
+                    }
+                }
+            });
+        }
+        if (!clear)
+            return false;
+    }
+
+    // Each edge's neighbours and crossings.
+    const auto index = [&](std::vector<int> &Start, std::vector<int> &Of, size_t N, auto &&Ends) {
+        Start.assign(size_t(ne) + 1, 0);
+        for (size_t k = 0; k < N; ++k) {
+            const auto [i, j] = Ends(k);
+            ++Start[size_t(i) + 1];
+            ++Start[size_t(j) + 1];
+        }
+        for (int i = 0; i < ne; ++i)
+            Start[size_t(i) + 1] += Start[size_t(i)];
+        Of.resize(size_t(Start.back()));
+        std::vector<int> &fill = st.Stamp;
+        fill.assign(Start.begin(), Start.end() - 1);
+        for (size_t k = 0; k < N; ++k) {
+            const auto [i, j] = Ends(k);
+            Of[size_t(fill[size_t(i)]++)] = int(k);
+            Of[size_t(fill[size_t(j)]++)] = int(k);
+        }
+    };
+    index(st.NearStart, st.Near, st.Pairs.size(), [&](size_t k) { return st.Pairs[k]; });
+    index(st.CrossStart, st.CrossOf, st.Crossings.size(),
+          [&](size_t k) { return std::pair{st.Crossings[k].E, st.Crossings[k].F}; });
+    const auto neighbour = [&](int I, int K) {
+        const auto &[i, j] = st.Pairs[size_t(st.Near[size_t(K)])];
+        return i == I ? j : i;
+    };
+
+    // What needs the crossings: nothing near a crossing but its twin (a
+    // point of a crossing of one operand's edges may coincide with that
+    // operand's), no third edge near it, and no edge of the other operand
+    // near the middle of a piece of the cut by that operand, where the side
+    // tests probe (the points as the arrangement takes them).
+    std::vector<double> &us = st.Us;
+    for (int i = 0; i < ne; ++i) {
+        const TEdge &e = edges[size_t(i)];
+        const int n1 = st.NearStart[size_t(i)], n2 = st.NearStart[size_t(i) + 1];
+        for (int k = st.CrossStart[size_t(i)]; k < st.CrossStart[size_t(i) + 1]; ++k) {
+            const int ci = st.CrossOf[size_t(k)];
+            const TGpCrossing &c = st.Crossings[size_t(ci)];
+            if (c.E != i)
+                continue;   // once, from its first edge
+            const auto clearOf = [&](int G) {
+                const TEdge &g = edges[size_t(G)];
+                for (const T2DPoint &v : {g.P1, g.P2})
+                    if (near(c.P, v) && (c.Operands || g.Op != e.Op || !SamePoint(c.P, v)))
+                        return false;
+                for (int m = st.CrossStart[size_t(G)]; m < st.CrossStart[size_t(G) + 1]; ++m) {
+                    const int di = st.CrossOf[size_t(m)];
+                    const TGpCrossing &d = st.Crossings[size_t(di)];
+                    if (di != ci && near(c.P, d.P) && (c.Operands || d.Operands || !SamePoint(c.P, d.P)))
+                        return false;
+                }
+                return G == c.E || G == c.F || !nearEdge(g, c.P, GpNear);
+            };
+            if (!clearOf(i))
+                return false;
+            for (int m = n1; m < n2; ++m)
+                if (!clearOf(neighbour(i, m)))
+                    return false;
+        }
+        bool other = false;
+        for (int m = n1; m < n2 && !other; ++m)
+            other = edges[size_t(neighbour(i, m))].Op != e.Op;
+        if (!other)
+            continue;
+        us.clear();
+        for (int k = st.CrossStart[size_t(i)]; k < st.CrossStart[size_t(i) + 1]; ++k) {
+            const TGpCrossing &c = st.Crossings[size_t(st.CrossOf[size_t(k)])];
+            if (c.Operands)
+                us.push_back(c.E == i ? c.UE : c.UF);
+        }
+        std::sort(us.begin(), us.end());
+        us.push_back(1);
+        double u0 = 0;
+        for (const double u : us) {
+            const double um = (u0 + u) / 2;
+            const T2DPoint m = e.Arc ? OnCircle(e.C, e.R, AngleOf(e.C, e.P1) + e.Sweep * um)
+                                     : T2DPoint{e.P1.x + (e.P2.x - e.P1.x) * um, e.P1.y + (e.P2.y - e.P1.y) * um};
+            for (int k = n1; k < n2; ++k) {
+                const TEdge &g = edges[size_t(neighbour(i, k))];
+                if (g.Op != e.Op && nearEdge(g, m, GpProbe))
+                    return false;
+            }
+            u0 = u;
+        }
+    }
+    return true;
+}
+
 } // namespace BooleanDetail

@@ -38,4 +38,12 @@ enum class TArrangementOutcome : uint8_t {
 TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mode,
                                        T2DElemList &ResultA, T2DElemList &ResultB);
 
+// Whether the boundaries of A and B lie in general position, decided from
+// each edge and its near neighbours without building the arrangement (two
+// panels of many elements would pay for its points, their merge and its
+// cuts before going the old way all the same). True only where
+// ArrangementBoolean would find them so (or could not take the operands);
+// false where in doubt, and the arrangement decides.
+bool BoundariesInGeneralPosition(const T2DElemList &A, const T2DElemList &B);
+
 } // namespace BooleanDetail

@@ -1749,9 +1749,12 @@ bool ContoursBoolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, T
     // cannot take (other kinds of element, contours that do not close, lists
     // that already hold pieces) and the degenerate operands are answered by
     // the cut and the side tests of each piece, which keep each element's
-    // pieces in their order.
+    // pieces in their order. General position is told first from each
+    // edge's near neighbours alone: a caller's two panels then pay nothing
+    // for the arrangement.
     if (Mode <= 2 && A.Count() > 0 && B.Count() > 0 && BoxAtLeast(B, GeomAccuracy) && ResultA.Count() == 0 &&
-        ResultB.Count() == 0 && ResultA.OwnsObjects() && ResultB.OwnsObjects() && &ResultA != &ResultB) {
+        ResultB.Count() == 0 && ResultA.OwnsObjects() && ResultB.OwnsObjects() && &ResultA != &ResultB &&
+        !BooleanDetail::BoundariesInGeneralPosition(A, B)) {
         T2DElemList ra, rb;
         if (BooleanDetail::ArrangementBoolean(A, B, Mode, ra, rb) == BooleanDetail::TArrangementOutcome::Done) {
             BooleanMoveAll(ra, ResultA);
