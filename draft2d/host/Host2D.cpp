@@ -559,8 +559,26 @@ TChild2D *THost2D::NewWindow(bool DrawWhenSeen)
     if (DrawWhenSeen)
         child->DrawWhenSeen();
     child->Show();
-    FArea->setActiveSubWindow(SubWindowOf(child));
+    QMdiSubWindow *sub = SubWindowOf(child);
+    FArea->setActiveSubWindow(sub);
+    DropLayoutRequests(sub);
     return child;
+}
+
+void THost2D::DropLayoutRequests(QMdiSubWindow *Sub)
+{
+    // The sub-window and its sheet ask, each in a queued event, to have their
+    // layout done again; the sub-window then measures its title bar anew,
+    // shortening the title once for every part of the bar. Both layouts are
+    // done here, where nothing has changed since the sub-window measured
+    // itself on taking the sheet and on being shown.
+    if (!Sub)
+        return;
+    for (QWidget *w : {static_cast<QWidget *>(Sub), Sub->widget()})
+        if (w && w->layout()) {
+            w->layout()->activate();
+            QCoreApplication::removePostedEvents(w, QEvent::LayoutRequest);
+        }
 }
 
 QMdiSubWindow *THost2D::SubWindowOf(const TChild2D *Window) const

@@ -848,6 +848,33 @@ TEST_F(HostMenus, SheetsOpenFittedAndNewWindowsStayInSight)
     EXPECT_LE(px, w->PaintBox()->width());
 }
 
+// A run's sheet window is laid out as soon as it is made and still follows
+// later changes: the sheet fills the sub-window below its title bar, the
+// drawing surface fills the sheet, before and after the event loop and after
+// a resize of the sub-window.
+TEST_F(HostMenus, NewWindowsAreLaidOutAtOnceAndFollowResizes)
+{
+    Host->resize(1100, 750);
+    QCoreApplication::processEvents();
+    const auto laidOut = [](TChild2D *W) {
+        auto *sub = qobject_cast<QMdiSubWindow *>(W->parentWidget());
+        return sub && W->geometry() == sub->contentsRect() && sub->contentsMargins().top() > 0 &&
+               W->PaintBox()->geometry() == W->rect();
+    };
+    TChild2D *first = Host->NewWindow(true);
+    TChild2D *second = Host->NewWindow(true);
+    EXPECT_TRUE(laidOut(first));
+    EXPECT_TRUE(laidOut(second));
+    QCoreApplication::processEvents();
+    auto *sub = qobject_cast<QMdiSubWindow *>(second->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    const QSize before = sub->size();
+    sub->resize(before - QSize(120, 90));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(laidOut(second));
+    EXPECT_EQ(second->size(), sub->contentsRect().size());
+}
+
 // A long message in the status line (a run's list of sheets, a long path)
 // stays within the window: the window keeps its width, and sheet windows
 // opened after it keep theirs, elided text with the whole in its tooltip.
