@@ -1085,7 +1085,13 @@ void THost2D::UpdateActions()
         return;
     QMetaObject::invokeMethod(
         this,
-        [] {
+        [this] {
+            // A drawing run's sheets become current one after another behind
+            // the disabled main window: the command starts once, on the sheet
+            // current when the run ends, not on every sheet current at a
+            // progress report (each start made that sheet's parameter bar).
+            if (FGenerating > 0)
+                return;
             TEditorState &st = EditorState();
             const TcmCommandClass c = st.RequestedCommandClass;
             st.RequestedCommandClass = nullptr;
@@ -1248,6 +1254,8 @@ void THost2D::AfterGeneration()
     if (FGenerating > 0)
         --FGenerating;
     HoldArea();
+    if (FGenerating == 0)
+        UpdateActions();
 }
 
 void THost2D::closeEvent(QCloseEvent *Event)

@@ -513,6 +513,34 @@ TEST_F(HostMenus, SheetsOfARunMakeTheirPanelsWhenTheyComeUp)
     EXPECT_EQ(bars(), before);
 }
 
+TEST_F(HostMenus, ARunStartsTheCommandOnceOnTheSheetInFrontAtItsEnd)
+{
+    // The sheets of a run become current one after another, with progress
+    // reports between them: no sheet makes its bar meanwhile; at the run's
+    // end the command starts on the sheet in front, whose bar then shows.
+    const auto bars = [this] { return Host->findChildren<QToolBar *>().size(); };
+    QCoreApplication::processEvents();
+    const qsizetype before = bars();
+    Host->setEnabled(false);
+    Host->BeforeGeneration();
+    std::vector<TChild2D *> sheets;
+    for (int i = 0; i < 5; ++i) {
+        sheets.push_back(Host->NewWindow(true));
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(bars(), before);
+    Host->AfterGeneration();
+    Host->setEnabled(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(CurrentChild2D(), sheets.back());
+    ASSERT_NE(CurrentCommand(), nullptr);
+    EXPECT_TRUE(CurrentCommand()->IsDefault());
+    EXPECT_EQ(bars(), before + 1);
+    for (TChild2D *w : sheets)
+        delete w->parentWidget();
+    QCoreApplication::processEvents();
+}
+
 TEST_F(HostMenus, TheAreaWaitsForTheRunButNotBehindItsQuestions)
 {
     // While a drawing run makes its sheets the document area is not painted,
