@@ -559,8 +559,26 @@ TChild2D *THost2D::NewWindow(bool DrawWhenSeen)
     if (DrawWhenSeen)
         child->DrawWhenSeen();
     child->Show();
-    FArea->setActiveSubWindow(SubWindowOf(child));
+    QMdiSubWindow *sub = SubWindowOf(child);
+    FArea->setActiveSubWindow(sub);
+    DropLayoutRequests(sub);
     return child;
+}
+
+void THost2D::DropLayoutRequests(QMdiSubWindow *Sub)
+{
+    // The sub-window and its sheet ask, each in a queued event, to have their
+    // layout done again; the sub-window then measures its title bar anew,
+    // shortening the title once for every part of the bar. Both layouts are
+    // done here, where nothing has changed since the sub-window measured
+    // itself on taking the sheet and on being shown.
+    if (!Sub)
+        return;
+    for (QWidget *w : {static_cast<QWidget *>(Sub), Sub->widget()})
+        if (w && w->layout()) {
+            w->layout()->activate();
+            QCoreApplication::removePostedEvents(w, QEvent::LayoutRequest);
+        }
 }
 
 QMdiSubWindow *THost2D::SubWindowOf(const TChild2D *Window) const
@@ -1067,7 +1085,13 @@ void THost2D::UpdateActions()
         return;
     QMetaObject::invokeMethod(
         this,
-        [] {
+        [this] {
+            // A drawing run's sheets become current one after another behind
+            // the disabled main window: the command starts once, on the sheet
+            // current when the run ends, not on every sheet current at a
+            // progress report (each start made that sheet's parameter bar).
+            if (FGenerating > 0)
+                return;
             TEditorState &st = EditorState();
             const TcmCommandClass c = st.RequestedCommandClass;
             st.RequestedCommandClass = nullptr;
@@ -1230,6 +1254,8 @@ void THost2D::AfterGeneration()
     if (FGenerating > 0)
         --FGenerating;
     HoldArea();
+    if (FGenerating == 0)
+        UpdateActions();
 }
 
 void THost2D::closeEvent(QCloseEvent *Event)

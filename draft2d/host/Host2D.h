@@ -152,6 +152,7 @@ private:
     void SelectAll();
     // A new window's size and place inside the visible area.
     void PlaceNewWindow(QMdiSubWindow *Sub);
+    void DropLayoutRequests(QMdiSubWindow *Sub);
     // The running command of the window ended as by Esc, nothing selected.
     void EndCommand(TChild2D *Window);
     // The window's sheet changed outside a command: marked, counted again, drawn.

@@ -513,6 +513,34 @@ TEST_F(HostMenus, SheetsOfARunMakeTheirPanelsWhenTheyComeUp)
     EXPECT_EQ(bars(), before);
 }
 
+TEST_F(HostMenus, ARunStartsTheCommandOnceOnTheSheetInFrontAtItsEnd)
+{
+    // The sheets of a run become current one after another, with progress
+    // reports between them: no sheet makes its bar meanwhile; at the run's
+    // end the command starts on the sheet in front, whose bar then shows.
+    const auto bars = [this] { return Host->findChildren<QToolBar *>().size(); };
+    QCoreApplication::processEvents();
+    const qsizetype before = bars();
+    Host->setEnabled(false);
+    Host->BeforeGeneration();
+    std::vector<TChild2D *> sheets;
+    for (int i = 0; i < 5; ++i) {
+        sheets.push_back(Host->NewWindow(true));
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(bars(), before);
+    Host->AfterGeneration();
+    Host->setEnabled(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(CurrentChild2D(), sheets.back());
+    ASSERT_NE(CurrentCommand(), nullptr);
+    EXPECT_TRUE(CurrentCommand()->IsDefault());
+    EXPECT_EQ(bars(), before + 1);
+    for (TChild2D *w : sheets)
+        delete w->parentWidget();
+    QCoreApplication::processEvents();
+}
+
 TEST_F(HostMenus, TheAreaWaitsForTheRunButNotBehindItsQuestions)
 {
     // While a drawing run makes its sheets the document area is not painted,
@@ -846,6 +874,33 @@ TEST_F(HostMenus, SheetsOpenFittedAndNewWindowsStayInSight)
     const double px = (-8000 - fitted.XoknoF) * fitted.KFoknoF * fitted.mstbF * 4;
     EXPECT_GE(px, 0);
     EXPECT_LE(px, w->PaintBox()->width());
+}
+
+// A run's sheet window is laid out as soon as it is made and still follows
+// later changes: the sheet fills the sub-window below its title bar, the
+// drawing surface fills the sheet, before and after the event loop and after
+// a resize of the sub-window.
+TEST_F(HostMenus, NewWindowsAreLaidOutAtOnceAndFollowResizes)
+{
+    Host->resize(1100, 750);
+    QCoreApplication::processEvents();
+    const auto laidOut = [](TChild2D *W) {
+        auto *sub = qobject_cast<QMdiSubWindow *>(W->parentWidget());
+        return sub && W->geometry() == sub->contentsRect() && sub->contentsMargins().top() > 0 &&
+               W->PaintBox()->geometry() == W->rect();
+    };
+    TChild2D *first = Host->NewWindow(true);
+    TChild2D *second = Host->NewWindow(true);
+    EXPECT_TRUE(laidOut(first));
+    EXPECT_TRUE(laidOut(second));
+    QCoreApplication::processEvents();
+    auto *sub = qobject_cast<QMdiSubWindow *>(second->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    const QSize before = sub->size();
+    sub->resize(before - QSize(120, 90));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(laidOut(second));
+    EXPECT_EQ(second->size(), sub->contentsRect().size());
 }
 
 // A long message in the status line (a run's list of sheets, a long path)
