@@ -12,7 +12,6 @@
 #include <tuple>
 #include <vector>
 
-
 namespace BooleanDetail {
 
 namespace {
