@@ -490,8 +490,12 @@ public:
 
     // V in cells, clamped where the cells' indices would lose their units
     // (beyond some 2,000 km; the clamp keeps near points in neighbouring
-    // cells).
-    static double Scaled(double V) { return std::clamp(V * (1 / Size), -0x1p40, 0x1p40); }
+    // cells), NaN to the last.
+    static double Scaled(double V)
+    {
+        const double q = V * (1 / Size);
+        return q > -0x1p40 ? (q < 0x1p40 ? q : 0x1p40) : q <= -0x1p40 ? -0x1p40 : 0x1p40;
+    }
 
     void Reset(int Points)
     {
@@ -981,30 +985,11 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
         // own cell's (against every piece, two panels of 10,000 elements
         // took a third of a second).
         const double reach = 2 * Tol;
-        double x1 = GeomInfinity, y1 = GeomInfinity, x2 = -GeomInfinity, y2 = -GeomInfinity, sizes = 0;
-        for (const TPiece &p : pieces) {
-            x1 = std::min(x1, p.G.Min.x);
-            y1 = std::min(y1, p.G.Min.y);
-            x2 = std::max(x2, p.G.Max.x);
-            y2 = std::max(y2, p.G.Max.y);
-            sizes += std::max(p.G.Max.x - p.G.Min.x, p.G.Max.y - p.G.Min.y);
-        }
-        const Elements2dDetail::TGridShape grid =
-            pieces.empty() ? Elements2dDetail::TGridShape{}
-                           : Elements2dDetail::GridOverBoxes(x1, y1, x2, y2, sizes, int(pieces.size()), reach);
-        // Monotonic in V, so that a probe inside a grown box falls in one of
-        // the cells the box was entered in.
-        const auto cell = [&](double V, double Origin, int N) {
-            return int(std::clamp<int64_t>(Elements2dDetail::FloorInt((V - Origin) / grid.Cell), 0, N - 1));
-        };
+        const TCellGrid grid = TCellGrid::Over(pieces, reach);
         std::vector<int> &start = st.EdgeStart, &items = st.ByEdge;
-        start.assign(size_t(grid.Nx) * size_t(grid.Ny) + 1, 0);
+        start.assign(grid.Cells() + 1, 0);
         const auto cells = [&](const TEdge &g, auto &&Visit) {
-            const int cx1 = cell(g.Min.x - reach, grid.X, grid.Nx), cx2 = cell(g.Max.x + reach, grid.X, grid.Nx);
-            const int cy1 = cell(g.Min.y - reach, grid.Y, grid.Ny), cy2 = cell(g.Max.y + reach, grid.Y, grid.Ny);
-            for (int cy = cy1; cy <= cy2; ++cy)
-                for (int cx = cx1; cx <= cx2; ++cx)
-                    Visit(size_t(cy) * size_t(grid.Nx) + size_t(cx));
+            grid.Visit(g.Min.x - reach, g.Min.y - reach, g.Max.x + reach, g.Max.y + reach, Visit);
         };
         for (const TPiece &p : pieces)
             cells(p.G, [&](size_t c) { ++start[c + 1]; });
@@ -1019,7 +1004,7 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
         }
         for (size_t i = 0; i < st.Probes.size() && general && !pieces.empty(); ++i) {
             const T2DPoint &m = st.Probes[i].first;
-            const size_t c = size_t(cell(m.y, grid.Y, grid.Ny)) * size_t(grid.Nx) + size_t(cell(m.x, grid.X, grid.Nx));
+            const size_t c = grid.CellOf(m);
             for (int k = start[c]; k < start[c + 1]; ++k) {
                 const TEdge &g = pieces[size_t(items[size_t(k)])].G;
                 if (g.Op == st.Probes[i].second || m.x < g.Min.x - reach || m.x > g.Max.x + reach ||

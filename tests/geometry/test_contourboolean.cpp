@@ -230,6 +230,26 @@ TEST(ContoursBoolean, OutlineMovedByAHairAnywhere)
             }
 }
 
+// Coordinates near the largest double, whose span overflows: the boolean
+// answers (the first version crashed sizing a grid over a span of infinity)
+// and what it keeps is finite.
+TEST(ContoursBoolean, OutlineSpanningBeyondTheLargestDouble)
+{
+    for (const uint8_t mode : {0, 1, 2}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        T2DElemList a, b, ra, rb;
+        a.AddLine(T2DPoint{-1e308, 0}, T2DPoint{1e308, 0});
+        a.AddLine(T2DPoint{1e308, 0}, T2DPoint{0, 1e308});
+        a.AddLine(T2DPoint{0, 1e308}, T2DPoint{-1e308, 0});
+        b.AddRectangle(0, 10, 100, 110);
+        ContoursBoolean(a, b, mode, ra, rb);
+        for (const T2DElemList *r : {&ra, &rb})
+            for (const T2DElement *e : *r)
+                EXPECT_TRUE(std::isfinite(StartOf(*e).x) && std::isfinite(StartOf(*e).y) &&
+                            std::isfinite(EndOf(*e).x) && std::isfinite(EndOf(*e).y));
+    }
+}
+
 TEST(ContoursBoolean, CircleCutsAHole)
 {
     T2DElemList a, b, ra, rb;
