@@ -741,6 +741,10 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
         nextInCell.resize(size_t(np));
         for (int i = 0; i < np; ++i) {
             const T2DPoint &a = cuts[size_t(i)].P;
+            if (i > 0 && cuts[size_t(i) - 1].P.x == a.x && cuts[size_t(i) - 1].P.y == a.y) {
+                parent[size_t(i)] = Root(parent, i - 1);   // most often so: without a look at the cells
+                continue;
+            }
             const double qx = TCellTable::Scaled(a.x), qy = TCellTable::Scaled(a.y);
             const int64_t cx = Elements2dDetail::FloorInt(qx), cy = Elements2dDetail::FloorInt(qy);
             int &own = cells.Head(cx, cy);
