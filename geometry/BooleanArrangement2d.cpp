@@ -357,79 +357,95 @@ int RayCrossings(const TEdge &E, const T2DPoint &M, int Axis, double Sign)
     return n;
 }
 
-// The pieces of one operand in horizontal (Axis 0) or vertical bands, for
-// the ray casts along the other axis.
+// The pieces of both operands in horizontal (Axis 0) or vertical bands, for
+// the ray casts along the other axis; each band holds the boxes of its
+// pieces beside their indices.
 class TBands
 {
 public:
-    void Build(const std::vector<TPiece> &Pieces, const std::vector<int> &Of, int Axis)
+    void Build(const std::vector<TPiece> &Pieces, int Axis)
     {
         FAxis = Axis;
         double lo = GeomInfinity, hi = -GeomInfinity;
-        for (const int i : Of) {
-            const TEdge &e = Pieces[size_t(i)].G;
+        for (const TPiece &p : Pieces) {
+            const TEdge &e = p.G;
             lo = std::min(lo, Axis == 0 ? e.Min.y : e.Min.x);
             hi = std::max(hi, Axis == 0 ? e.Max.y : e.Max.x);
         }
-        const int n = int(Of.size());
+        const int n = int(Pieces.size());
         FCount = std::clamp(int(std::sqrt(double(n))) * 2, 1, 4096);
         FLo = lo;
         FStep = hi > lo ? (hi - lo) / FCount : 1;
+        FPerBand = 1 / FStep;
         FStart.assign(size_t(FCount) + 1, 0);
         const auto range = [&](const TEdge &e, int &b0, int &b1) {
             const double mn = Axis == 0 ? e.Min.y : e.Min.x, mx = Axis == 0 ? e.Max.y : e.Max.x;
             b0 = Band(mn);
             b1 = Band(mx);
         };
-        for (const int i : Of) {
+        for (const TPiece &p : Pieces) {
             int b0, b1;
-            range(Pieces[size_t(i)].G, b0, b1);
+            range(p.G, b0, b1);
             for (int b = b0; b <= b1; ++b)
                 ++FStart[size_t(b) + 1];
         }
         for (int b = 0; b < FCount; ++b)
             FStart[size_t(b) + 1] += FStart[size_t(b)];
         FItems.resize(size_t(FStart[size_t(FCount)]));
-        std::vector<int> fill(FStart.begin(), FStart.end() - 1);
-        for (const int i : Of) {
+        FFill.assign(FStart.begin(), FStart.end() - 1);
+        for (int i = 0; i < int(Pieces.size()); ++i) {
+            const TPiece &p = Pieces[size_t(i)];
             int b0, b1;
-            range(Pieces[size_t(i)].G, b0, b1);
+            range(p.G, b0, b1);
             for (int b = b0; b <= b1; ++b)
-                FItems[size_t(fill[size_t(b)]++)] = i;
+                FItems[size_t(FFill[size_t(b)]++)] = TItem{p.G.Min, p.G.Max, i, p.Group, p.G.Op};
         }
     }
 
     // The parity of the ray from M (across the bands' axis, direction Sign)
-    // over the pieces, those of group Skip left out.
+    // over the pieces of either operand (bit 0 A's, bit 1 B's), those of
+    // group Skip left out.
     int Parity(const std::vector<TPiece> &Pieces, const T2DPoint &M, double Sign, int Skip) const
     {
         const double v = FAxis == 0 ? M.y : M.x;
         if (v < FLo || v > FLo + FStep * FCount)
             return 0;
         const int b = Band(v);
-        int n = 0;
+        int n[2] = {0, 0};
         const int ray = FAxis == 0 ? 0 : 1;   // rays run across the bands
         for (int k = FStart[size_t(b)]; k < FStart[size_t(b) + 1]; ++k) {
-            const TPiece &p = Pieces[size_t(FItems[size_t(k)])];
+            const TItem &p = FItems[size_t(k)];
+            if (ray == 0) {
+                if (p.Max.y < M.y || p.Min.y > M.y || (Sign > 0 ? p.Max.x <= M.x : p.Min.x >= M.x))
+                    continue;
+            } else if (p.Max.x < M.x || p.Min.x > M.x || (Sign > 0 ? p.Max.y <= M.y : p.Min.y >= M.y))
+                continue;
             if (p.Group == Skip)
                 continue;
-            const TEdge &e = p.G;
-            if (ray == 0) {
-                if (e.Max.y < M.y || e.Min.y > M.y || (Sign > 0 ? e.Max.x <= M.x : e.Min.x >= M.x))
-                    continue;
-            } else if (e.Max.x < M.x || e.Min.x > M.x || (Sign > 0 ? e.Max.y <= M.y : e.Min.y >= M.y))
-                continue;
-            n += RayCrossings(e, M, ray, Sign);
+            n[p.Op] += RayCrossings(Pieces[size_t(p.Piece)].G, M, ray, Sign);
         }
-        return n & 1;
+        return (n[0] & 1) | (n[1] & 1) << 1;
     }
 
 private:
-    int Band(double V) const { return std::clamp(int((V - FLo) / FStep), 0, FCount - 1); }
+    struct TItem
+    {
+        T2DPoint Min, Max;
+        int Piece, Group;
+        uint8_t Op;
+    };
+
+    // Monotonic in V, as the bands of a box's ends must be.
+    int Band(double V) const
+    {
+        const double q = (V - FLo) * FPerBand;
+        return q >= FCount ? FCount - 1 : q > 0 ? int(q) : 0;
+    }
 
     int FAxis = 0, FCount = 1;
-    double FLo = 0, FStep = 1;
-    std::vector<int> FStart, FItems;
+    double FLo = 0, FStep = 1, FPerBand = 1;
+    std::vector<int> FStart, FFill;
+    std::vector<TItem> FItems;
 };
 
 bool InResult(uint8_t Mode, bool InA, bool InB)
@@ -463,6 +479,127 @@ struct TByCell
     int I;
 };
 
+// The points' cells of a grid twice the tolerance wide, for the merge: the
+// first point of each cell (-1 none) by open addressing on the cell's
+// indices.
+class TCellTable
+{
+public:
+    static constexpr double Size = 2 * Tol;
+    static constexpr double Reach = 0.5 + 1e-3;   // a disc of the tolerance in cells, with room for rounding
+
+    // V in cells, clamped where the cells' indices would lose their units
+    // (beyond some 2,000 km; the clamp keeps near points in neighbouring
+    // cells), NaN to the last.
+    static double Scaled(double V)
+    {
+        const double q = V * (1 / Size);
+        return q > -0x1p40 ? (q < 0x1p40 ? q : 0x1p40) : q <= -0x1p40 ? -0x1p40 : 0x1p40;
+    }
+
+    void Reset(int Points)
+    {
+        size_t n = 16;
+        while (n < size_t(Points) * 2)
+            n *= 2;
+        FMask = n - 1;
+        FKeys.resize(n);
+        FHeads.assign(n, -1);
+        FUsed.assign(n, 0);
+    }
+
+    // The first point of cell (X, Y), -1 where it has none.
+    int Find(int64_t X, int64_t Y) const
+    {
+        for (size_t s = Slot(X, Y);; s = (s + 1) & FMask) {
+            if (!FUsed[s])
+                return -1;
+            if (FKeys[s].first == X && FKeys[s].second == Y)
+                return FHeads[s];
+        }
+    }
+
+    // The first point of cell (X, Y), the cell made where it has none.
+    int &Head(int64_t X, int64_t Y)
+    {
+        for (size_t s = Slot(X, Y);; s = (s + 1) & FMask) {
+            if (!FUsed[s]) {
+                FUsed[s] = 1;
+                FKeys[s] = {X, Y};
+                return FHeads[s];
+            }
+            if (FKeys[s].first == X && FKeys[s].second == Y)
+                return FHeads[s];
+        }
+    }
+
+private:
+    size_t Slot(int64_t X, int64_t Y) const
+    {
+        const uint64_t h = (uint64_t(X) * 0x9E3779B97F4A7C15ull) ^ (uint64_t(Y) * 0xC2B2AE3D27D4EB4Full);
+        return size_t(h ^ (h >> 29)) & FMask;
+    }
+
+    size_t FMask = 0;
+    std::vector<std::pair<int64_t, int64_t>> FKeys;
+    std::vector<int> FHeads;
+    std::vector<uint8_t> FUsed;
+};
+
+// A uniform grid over the boxes of pieces grown by Margin (GridOverBoxes);
+// one cell where their span is not finite.
+class TCellGrid
+{
+public:
+    template <class TPieces>
+    static TCellGrid Over(const TPieces &Pieces, double Margin)
+    {
+        double x1 = GeomInfinity, y1 = GeomInfinity, x2 = -GeomInfinity, y2 = -GeomInfinity, sizes = 0;
+        for (const auto &p : Pieces) {
+            x1 = std::min(x1, p.G.Min.x);
+            y1 = std::min(y1, p.G.Min.y);
+            x2 = std::max(x2, p.G.Max.x);
+            y2 = std::max(y2, p.G.Max.y);
+            sizes += std::max(p.G.Max.x - p.G.Min.x, p.G.Max.y - p.G.Min.y);
+        }
+        TCellGrid g;
+        if (!Pieces.empty() && std::isfinite(x2 - x1) && std::isfinite(y2 - y1) && std::isfinite(sizes))
+            g.FShape = Elements2dDetail::GridOverBoxes(x1, y1, x2, y2, sizes, int(Pieces.size()), Margin);
+        else
+            g.FShape = Elements2dDetail::TGridShape{0, 0, 1, 1, 1};
+        g.FPerCell = 1 / g.FShape.Cell;
+        return g;
+    }
+
+    size_t Cells() const { return size_t(FShape.Nx) * size_t(FShape.Ny); }
+    size_t CellOf(const T2DPoint &P) const { return Index(Col(P.x), Row(P.y)); }
+
+    // Each cell that the box meets.
+    template <class TVisit>
+    void Visit(double X1, double Y1, double X2, double Y2, TVisit &&Do) const
+    {
+        const int cx1 = Col(X1), cx2 = Col(X2), cy1 = Row(Y1), cy2 = Row(Y2);
+        for (int cy = cy1; cy <= cy2; ++cy)
+            for (int cx = cx1; cx <= cx2; ++cx)
+                Do(Index(cx, cy));
+    }
+
+private:
+    // Monotonic, so that a point inside a box falls in one of the cells
+    // that the box meets.
+    static int Clamped(double V, double Origin, double PerCell, int N)
+    {
+        const double q = (V - Origin) * PerCell;
+        return q >= N ? N - 1 : q > 0 ? int(q) : 0;
+    }
+    int Col(double X) const { return Clamped(X, FShape.X, FPerCell, FShape.Nx); }
+    int Row(double Y) const { return Clamped(Y, FShape.Y, FPerCell, FShape.Ny); }
+    size_t Index(int Cx, int Cy) const { return size_t(Cy) * size_t(FShape.Nx) + size_t(Cx); }
+
+    Elements2dDetail::TGridShape FShape;
+    double FPerCell = 1;
+};
+
 // The arrays of one call, kept per thread from call to call.
 struct TArrangementStore
 {
@@ -470,7 +607,10 @@ struct TArrangementStore
     std::vector<TCut> Cuts;
     std::vector<std::pair<double, int>> ByMinX;
     std::vector<TByCell> ByCell;
-    std::vector<int> Parent, ByEdge, EdgeStart, ByEnds, GroupFirst, Count, FirstOf, Of[2], ByStart, KeptWhole,
+    TCellTable Cells;
+    std::vector<int> Fill;
+    std::vector<int> NextInCell;
+    std::vector<int> Parent, ByEdge, EdgeStart, ByEnds, GroupFirst, Count, FirstOf, ByStart, KeptWhole,
         Ends;
     std::vector<std::pair<double, int>> On;
     std::vector<TPiece> Pieces;
@@ -478,7 +618,7 @@ struct TArrangementStore
     std::vector<std::pair<T2DPoint, uint8_t>> Probes;   // and the operand
     std::vector<TKept> Kept;
     std::vector<uint8_t> Used;
-    TBands Bands[2][2];
+    TBands Bands[2];
 
     void Recycle() noexcept
     {
@@ -565,6 +705,17 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
                     double u;
                     if (v.x < q->Min.x - Tol || v.x > q->Max.x + Tol || v.y < q->Min.y - Tol || v.y > q->Max.y + Tol)
                         continue;
+                    if (!q->Arc) {
+                        // A line's own end has its foot at that end (no cut),
+                        // an end farther off its line than the tolerance
+                        // none near: both known without the foot.
+                        if ((v.x == q->P1.x && v.y == q->P1.y) || (v.x == q->P2.x && v.y == q->P2.y))
+                            continue;
+                        const T2DPoint d = Sub2D(q->P2, q->P1);
+                        const double c = Cross(d, Sub2D(v, q->P1));
+                        if (c * c > Tol * Tol * (d.x * d.x + d.y * d.y) * (1 + 1e-6))
+                            continue;
+                    }
                     if (Foot(*q, v, foot, u) && Distance2D(foot, v) < Tol) {
                         cuts.push_back(TCut{foot, qi, u, 2});
                         general = false;
@@ -574,45 +725,61 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
     }
 
     // Points closer than the tolerance become one vertex, named by the
-    // earliest point (an end of A's before B's): each point against those
-    // of its column of the tolerance's width and of the next, nearer in y
-    // than the tolerance.
+    // earliest point (an end of A's before B's): each point against the
+    // earlier ones in the cells of a grid twice the tolerance wide that its
+    // disc of the tolerance meets (one to four); a point at the very place
+    // of an earlier one joins what that one joins and is not looked at
+    // again (an outline's consecutive ends, both points of a crossing).
     const int np = int(cuts.size());
     std::vector<int> &parent = st.Parent;
     parent.resize(size_t(np));
     std::iota(parent.begin(), parent.end(), 0);
     {
-        auto &byCell = st.ByCell;
-        byCell.resize(size_t(np));
-        for (int i = 0; i < np; ++i)
-            byCell[size_t(i)] = TByCell{std::floor(cuts[size_t(i)].P.x / Tol), cuts[size_t(i)].P.y, i};
-        const auto less = [](const TByCell &p, const TByCell &q) {
-            return p.Column != q.Column ? p.Column < q.Column : p.Y < q.Y;
-        };
-        std::sort(byCell.begin(), byCell.end(), less);
-        const auto join = [&](int P, int Q) {
-            const T2DPoint &a = cuts[size_t(P)].P, &b = cuts[size_t(Q)].P;
-            if ((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) >= Tol * Tol)
-                return;
-            const int ra = Root(parent, P), rb = Root(parent, Q);
-            if (ra != rb)
-                parent[size_t(std::max(ra, rb))] = std::min(ra, rb);   // the smaller index names the vertex
-        };
-        size_t next = 0;   // the first point of the next column from the current point's y - Tol on
-        for (size_t a = 0; a < byCell.size(); ++a) {
-            const TByCell &p = byCell[a];
-            for (size_t b = a + 1; b < byCell.size() && byCell[b].Column == p.Column && byCell[b].Y - p.Y < Tol; ++b)
-                join(p.I, byCell[b].I);
-            const TByCell lo{p.Column + 1, p.Y - Tol, 0};
-            if (next < a + 1)
-                next = a + 1;
-            while (next < byCell.size() && less(byCell[next], lo))
-                ++next;
-            for (size_t b = next; b < byCell.size() && byCell[b].Column == lo.Column && byCell[b].Y - p.Y < Tol; ++b)
-                join(p.I, byCell[b].I);
+        TCellTable &cells = st.Cells;
+        cells.Reset(np);
+        std::vector<int> &nextInCell = st.NextInCell;
+        nextInCell.resize(size_t(np));
+        for (int i = 0; i < np; ++i) {
+            const T2DPoint &a = cuts[size_t(i)].P;
+            if (i > 0 && cuts[size_t(i) - 1].P.x == a.x && cuts[size_t(i) - 1].P.y == a.y) {
+                parent[size_t(i)] = Root(parent, i - 1);   // most often so: without a look at the cells
+                continue;
+            }
+            const double qx = TCellTable::Scaled(a.x), qy = TCellTable::Scaled(a.y);
+            const int64_t cx = Elements2dDetail::FloorInt(qx), cy = Elements2dDetail::FloorInt(qy);
+            int &own = cells.Head(cx, cy);
+            bool same = false;
+            for (int j = own; j >= 0 && !same; j = nextInCell[size_t(j)])
+                if (cuts[size_t(j)].P.x == a.x && cuts[size_t(j)].P.y == a.y) {
+                    parent[size_t(i)] = Root(parent, j);
+                    same = true;
+                }
+            if (same)
+                continue;
+            // The cells within half a cell (and a margin for rounding).
+            const int64_t x1 = Elements2dDetail::FloorInt(qx - TCellTable::Reach),
+                          x2 = Elements2dDetail::FloorInt(qx + TCellTable::Reach);
+            const int64_t y1 = Elements2dDetail::FloorInt(qy - TCellTable::Reach),
+                          y2 = Elements2dDetail::FloorInt(qy + TCellTable::Reach);
+            for (int64_t y = y1; y <= y2; ++y)
+                for (int64_t x = x1; x <= x2; ++x) {
+                    const int head = x == cx && y == cy ? own : cells.Find(x, y);
+                    for (int j = head; j >= 0; j = nextInCell[size_t(j)]) {
+                        const T2DPoint &b = cuts[size_t(j)].P;
+                        if ((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) >= Tol * Tol)
+                            continue;
+                        const int ra = Root(parent, i), rb = Root(parent, j);
+                        if (ra != rb)
+                            parent[size_t(std::max(ra, rb))] = std::min(ra, rb);   // the smaller index names the vertex
+                    }
+                }
+            nextInCell[size_t(i)] = own;
+            own = i;
         }
+        for (int i = 0; i < np; ++i)
+            parent[size_t(i)] = parent[size_t(parent[size_t(i)])];   // roots come first: each its root now
     }
-    const auto vertex = [&](int I) { return Root(parent, I); };
+    const auto vertex = [&](int I) { return parent[size_t(I)]; };
     // The operands whose points each vertex holds (bit 0 A, bit 1 B).
     std::vector<int> &operands = st.FirstOf;
     if (general) {
@@ -717,20 +884,36 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
     // vertex too, into pieces between the vertices (twice over, for those
     // that the first round brought near another).
     {
-        // The vertices by x, their points beside them.
+        // The vertices that end pieces by the cells of a grid over the
+        // pieces, each piece against those of the cells its box grown by the
+        // tolerance meets (a sweep along x was quadratic in a column of
+        // edges with the same x).
+        const TCellGrid grid = TCellGrid::Over(pieces, Tol);
+        std::vector<int> &start = st.EdgeStart;
         std::vector<TByCell> &verts = st.ByCell;
-        verts.clear();
         {
             std::vector<int> &seen = st.Ends;
             seen.assign(size_t(np), 0);
+            start.assign(grid.Cells() + 1, 0);
             for (const TPiece &p : pieces)
                 for (const int v : {p.V1, p.V2})
                     if (!seen[size_t(v)]) {
                         seen[size_t(v)] = 1;
-                        verts.push_back(TByCell{cuts[size_t(v)].P.x, cuts[size_t(v)].P.y, v});
+                        ++start[grid.CellOf(cuts[size_t(v)].P) + 1];
+                    }
+            for (size_t c = 1; c < start.size(); ++c)
+                start[c] += start[c - 1];
+            verts.resize(size_t(start.back()));
+            std::vector<int> &fill = st.Fill;
+            fill.assign(start.begin(), start.end() - 1);
+            for (const TPiece &p : pieces)
+                for (const int v : {p.V1, p.V2})
+                    if (seen[size_t(v)] == 1) {
+                        seen[size_t(v)] = 2;
+                        const T2DPoint &q = cuts[size_t(v)].P;
+                        verts[size_t(fill[grid.CellOf(q)]++)] = TByCell{q.x, q.y, v};
                     }
         }
-        std::sort(verts.begin(), verts.end(), [](const TByCell &p, const TByCell &q) { return p.Column < q.Column; });
         auto &on = st.On;
         size_t from = 0;
         for (int round = 0; round < 2; ++round) {
@@ -742,20 +925,21 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
                 // line are passed over at the cost of a cross product.
                 const T2DPoint d = Sub2D(g.P2, g.P1);
                 const double reach = g.Arc ? GeomInfinity : Tol * std::sqrt(d.x * d.x + d.y * d.y) * (1 + 1e-9);
-                auto it = std::lower_bound(verts.begin(), verts.end(), g.Min.x - Tol,
-                                           [](const TByCell &v, double x) { return v.Column < x; });
-                for (; it != verts.end() && it->Column <= g.Max.x + Tol; ++it) {
-                    if (it->Y < g.Min.y - Tol || it->Y > g.Max.y + Tol || it->I == pieces[i].V1 ||
-                        it->I == pieces[i].V2)
-                        continue;
-                    const T2DPoint v{it->Column, it->Y};
-                    if (std::abs(Cross(d, Sub2D(v, g.P1))) > reach)
-                        continue;
-                    T2DPoint foot;
-                    double u;
-                    if (Foot(g, v, foot, u) && Distance2D(foot, v) < Tol)
-                        on.emplace_back(u, it->I);
-                }
+                grid.Visit(g.Min.x - Tol, g.Min.y - Tol, g.Max.x + Tol, g.Max.y + Tol, [&](size_t c) {
+                    for (int k = start[c]; k < start[c + 1]; ++k) {
+                        const TByCell &w = verts[size_t(k)];
+                        if (w.Column < g.Min.x - Tol || w.Column > g.Max.x + Tol || w.Y < g.Min.y - Tol ||
+                            w.Y > g.Max.y + Tol || w.I == pieces[i].V1 || w.I == pieces[i].V2)
+                            continue;
+                        const T2DPoint v{w.Column, w.Y};
+                        if (std::abs(Cross(d, Sub2D(v, g.P1))) > reach)
+                            continue;
+                        T2DPoint foot;
+                        double u;
+                        if (Foot(g, v, foot, u) && Distance2D(foot, v) < Tol)
+                            on.emplace_back(u, w.I);
+                    }
+                });
                 if (on.empty())
                     continue;
                 general = false;
@@ -805,30 +989,11 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
         // own cell's (against every piece, two panels of 10,000 elements
         // took a third of a second).
         const double reach = 2 * Tol;
-        double x1 = GeomInfinity, y1 = GeomInfinity, x2 = -GeomInfinity, y2 = -GeomInfinity, sizes = 0;
-        for (const TPiece &p : pieces) {
-            x1 = std::min(x1, p.G.Min.x);
-            y1 = std::min(y1, p.G.Min.y);
-            x2 = std::max(x2, p.G.Max.x);
-            y2 = std::max(y2, p.G.Max.y);
-            sizes += std::max(p.G.Max.x - p.G.Min.x, p.G.Max.y - p.G.Min.y);
-        }
-        const Elements2dDetail::TGridShape grid =
-            pieces.empty() ? Elements2dDetail::TGridShape{}
-                           : Elements2dDetail::GridOverBoxes(x1, y1, x2, y2, sizes, int(pieces.size()), reach);
-        // Monotonic in V, so that a probe inside a grown box falls in one of
-        // the cells the box was entered in.
-        const auto cell = [&](double V, double Origin, int N) {
-            return int(std::clamp<int64_t>(Elements2dDetail::FloorInt((V - Origin) / grid.Cell), 0, N - 1));
-        };
+        const TCellGrid grid = TCellGrid::Over(pieces, reach);
         std::vector<int> &start = st.EdgeStart, &items = st.ByEdge;
-        start.assign(size_t(grid.Nx) * size_t(grid.Ny) + 1, 0);
+        start.assign(grid.Cells() + 1, 0);
         const auto cells = [&](const TEdge &g, auto &&Visit) {
-            const int cx1 = cell(g.Min.x - reach, grid.X, grid.Nx), cx2 = cell(g.Max.x + reach, grid.X, grid.Nx);
-            const int cy1 = cell(g.Min.y - reach, grid.Y, grid.Ny), cy2 = cell(g.Max.y + reach, grid.Y, grid.Ny);
-            for (int cy = cy1; cy <= cy2; ++cy)
-                for (int cx = cx1; cx <= cx2; ++cx)
-                    Visit(size_t(cy) * size_t(grid.Nx) + size_t(cx));
+            grid.Visit(g.Min.x - reach, g.Min.y - reach, g.Max.x + reach, g.Max.y + reach, Visit);
         };
         for (const TPiece &p : pieces)
             cells(p.G, [&](size_t c) { ++start[c + 1]; });
@@ -843,7 +1008,7 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
         }
         for (size_t i = 0; i < st.Probes.size() && general && !pieces.empty(); ++i) {
             const T2DPoint &m = st.Probes[i].first;
-            const size_t c = size_t(cell(m.y, grid.Y, grid.Ny)) * size_t(grid.Nx) + size_t(cell(m.x, grid.X, grid.Nx));
+            const size_t c = grid.CellOf(m);
             for (int k = start[c]; k < start[c + 1]; ++k) {
                 const TEdge &g = pieces[size_t(items[size_t(k)])].G;
                 if (g.Op == st.Probes[i].second || m.x < g.Min.x - reach || m.x > g.Max.x + reach ||
@@ -866,32 +1031,46 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
 
     // The edges of the arrangement: pieces between the same two vertices
     // whose middles lie within the tolerance of each other.
-    std::vector<int> &byEnds = st.ByEnds;
+    // By their lower vertex (a bucket each), then by the higher one, in the
+    // order the pieces were made where both are the same.
+    std::vector<int> &byEnds = st.ByEnds, &lowStart = st.Fill;
+    lowStart.assign(size_t(np) + 1, 0);
+    for (const TPiece &p : pieces)
+        ++lowStart[size_t(std::min(p.V1, p.V2)) + 1];
+    for (int v = 0; v < np; ++v)
+        lowStart[size_t(v) + 1] += lowStart[size_t(v)];
     byEnds.resize(pieces.size());
-    std::iota(byEnds.begin(), byEnds.end(), 0);
-    const auto key = [&](int i) {
-        const TPiece &p = pieces[size_t(i)];
-        return std::pair{std::min(p.V1, p.V2), std::max(p.V1, p.V2)};
-    };
-    std::sort(byEnds.begin(), byEnds.end(), [&](int p, int q) { return key(p) < key(q); });
+    {
+        std::vector<int> &fill = st.Ends;
+        fill.assign(lowStart.begin(), lowStart.end() - 1);
+        for (int i = 0; i < int(pieces.size()); ++i)
+            byEnds[size_t(fill[size_t(std::min(pieces[size_t(i)].V1, pieces[size_t(i)].V2))]++)] = i;
+    }
+    const auto high = [&](int i) { return std::max(pieces[size_t(i)].V1, pieces[size_t(i)].V2); };
     std::vector<int> &groupFirst = st.GroupFirst;   // each group's first piece
     groupFirst.clear();
-    for (size_t k = 0; k < byEnds.size();) {
-        size_t end = k;
-        while (end < byEnds.size() && key(byEnds[end]) == key(byEnds[k]))
-            ++end;
-        const size_t firstGroup = groupFirst.size();
-        for (size_t m = k; m < end; ++m) {
-            TPiece &p = pieces[size_t(byEnds[m])];
-            for (size_t g = firstGroup; g < groupFirst.size() && p.Group < 0; ++g)
-                if (Distance2D(middles[size_t(byEnds[m])], middles[size_t(groupFirst[g])]) < Tol)
-                    p.Group = int(g);
-            if (p.Group < 0) {
-                p.Group = int(groupFirst.size());
-                groupFirst.push_back(byEnds[m]);
+    for (int v = 0; v < np; ++v) {
+        const auto first = byEnds.begin() + lowStart[size_t(v)], last = byEnds.begin() + lowStart[size_t(v) + 1];
+        for (auto k = first + (first != last); k < last; ++k)   // a few: by insertion, keeping the order
+            for (auto m = k; m != first && high(m[-1]) > high(*m); --m)
+                std::iter_swap(m - 1, m);
+        for (auto k = first; k != last;) {
+            auto end = k;
+            while (end != last && high(*end) == high(*k))
+                ++end;
+            const size_t firstGroup = groupFirst.size();
+            for (auto m = k; m != end; ++m) {
+                TPiece &p = pieces[size_t(*m)];
+                for (size_t g = firstGroup; g < groupFirst.size() && p.Group < 0; ++g)
+                    if (Distance2D(middles[size_t(*m)], middles[size_t(groupFirst[g])]) < Tol)
+                        p.Group = int(g);
+                if (p.Group < 0) {
+                    p.Group = int(groupFirst.size());
+                    groupFirst.push_back(*m);
+                }
             }
+            k = end;
         }
-        k = end;
     }
     const int ng = int(groupFirst.size());
     std::vector<int> &count = st.Count, &firstOf = st.FirstOf;
@@ -905,14 +1084,9 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
             firstOf[slot] = i;
     }
 
-    // Rays across bands of each operand's pieces.
-    std::vector<int>(&of)[2] = st.Of;
-    of[0].clear();
-    of[1].clear();
-    for (int i = 0; i < int(pieces.size()); ++i)
-        of[pieces[size_t(i)].G.Op].push_back(i);
-    TBands(&bands)[2][2] = st.Bands;   // [operand][axis of the bands]
-    bool built[2][2] = {{false, false}, {false, false}};
+    // Rays across bands of the pieces, for both operands at once.
+    TBands(&bands)[2] = st.Bands;   // by the axis of the bands
+    bool built[2] = {false, false};
 
     std::vector<TKept> &kept = st.Kept;
     for (int g = 0; g < ng; ++g) {
@@ -926,29 +1100,16 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
         const bool flips[2] = {count[size_t(g) * 2] % 2 != 0, count[size_t(g) * 2 + 1] % 2 != 0};
         if (!flips[0] && !flips[1])
             continue;   // both sides alike for both operands
+        const int bandAxis = ray == 0 ? 0 : 1;
+        if (!built[bandAxis]) {
+            bands[bandAxis].Build(pieces, bandAxis);
+            built[bandAxis] = true;
+        }
+        const int parity = bands[bandAxis].Parity(pieces, m, sign, g);
         bool left[2], right[2];
-        const auto cast = [&](int Op) {
-            const int bandAxis = ray == 0 ? 0 : 1;
-            if (!built[Op][bandAxis]) {
-                bands[Op][bandAxis].Build(pieces, of[Op], bandAxis);
-                built[Op][bandAxis] = true;
-            }
-            left[Op] = bands[Op][bandAxis].Parity(pieces, m, sign, g) != 0;
-            right[Op] = left[Op] != flips[Op];
-        };
-        if (flips[0] != flips[1]) {
-            // One operand bounds here: whether the result changes across it
-            // hangs on the other's side alone, the same on both.
-            const int own = flips[0] ? 0 : 1, other = 1 - own;
-            cast(other);
-            left[own] = false;
-            right[own] = true;
-            if (InResult(Mode, left[0], left[1]) == InResult(Mode, right[0], right[1]))
-                continue;
-            cast(own);
-        } else {
-            cast(0);
-            cast(1);
+        for (int op = 0; op < 2; ++op) {
+            left[op] = (parity >> op & 1) != 0;
+            right[op] = left[op] != flips[op];
         }
         const bool inL = InResult(Mode, left[0], left[1]), inR = InResult(Mode, right[0], right[1]);
         if (inL == inR)
@@ -1190,6 +1351,10 @@ bool BoundariesInGeneralPosition(const T2DElemList &A, const T2DElemList &B)
             y2 = std::max(y2, e.Max.y);
             sizes += std::max(e.Max.x - e.Min.x, e.Max.y - e.Min.y);
         }
+        // A span beyond the largest double gives no grid; the arrangement
+        // decides such operands.
+        if (!std::isfinite(x2 - x1) || !std::isfinite(y2 - y1) || !std::isfinite(sizes))
+            return false;
         const Elements2dDetail::TGridShape grid = Elements2dDetail::GridOverBoxes(x1, y1, x2, y2, sizes, ne, GpReach);
         const auto cell = [&](double V, double Origin, int N) {
             return int(std::clamp<int64_t>(Elements2dDetail::FloorInt((V - Origin) / grid.Cell), 0, N - 1));

@@ -199,6 +199,57 @@ TEST(ContoursBoolean, DisjointTouchingAndCoincident)
     }
 }
 
+// An outline against itself moved by less than the tolerance is that
+// outline, wherever it lies: at the origin, a factory's length away, and
+// beyond the reach at which the merge of points stops telling its grid's
+// cells apart (there all points share the outermost cells).
+TEST(ContoursBoolean, OutlineMovedByAHairAnywhere)
+{
+    for (const double at : {0.0, 1e6, -3e7, 5e9, -5e9})
+        for (const T2DPoint hair : {T2DPoint{0.4 * GeomAccuracy, 0.3 * GeomAccuracy}, T2DPoint{-0.7 * GeomAccuracy, 0}})
+            for (const uint8_t mode : {0, 1, 2}) {
+                SCOPED_TRACE("at " + std::to_string(at) + " hair " + std::to_string(hair.x) + " mode " +
+                             std::to_string(mode));
+                T2DElemList a, b, ra, rb;
+                // An L: two of its corners turn inwards.
+                const T2DPoint l[] = {{0, 0}, {100, 0}, {100, 30}, {40, 30}, {40, 60}, {0, 60}};
+                for (size_t k = 0; k < std::size(l); ++k)
+                    a.AddLine(T2DPoint{at + l[k].x, at + l[k].y},
+                              T2DPoint{at + l[(k + 1) % std::size(l)].x, at + l[(k + 1) % std::size(l)].y});
+                b.AddList(a, true);
+                b.Move(hair);
+                ASSERT_TRUE(ContoursBoolean(a, b, mode, ra, rb));
+                ra.Move(T2DPoint{-at, -at});
+                rb.Move(T2DPoint{-at, -at});
+                double len = 0;
+                for (const T2DElemList *r : {&ra, &rb})
+                    for (const T2DElement *e : *r)
+                        len += Length2D(Sub2D(EndOf(*e), StartOf(*e)));
+                EXPECT_NEAR(SignedArea(ra) + SignedArea(rb, mode == 0), mode == 0 ? 0 : 4200, 1e-6);
+                EXPECT_NEAR(len, mode == 0 ? 0 : 320, 1e-6);
+            }
+}
+
+// Coordinates near the largest double, whose span overflows: the boolean
+// answers (the first version crashed sizing a grid over a span of infinity)
+// and what it keeps is finite.
+TEST(ContoursBoolean, OutlineSpanningBeyondTheLargestDouble)
+{
+    for (const uint8_t mode : {0, 1, 2}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        T2DElemList a, b, ra, rb;
+        a.AddLine(T2DPoint{-1e308, 0}, T2DPoint{1e308, 0});
+        a.AddLine(T2DPoint{1e308, 0}, T2DPoint{0, 1e308});
+        a.AddLine(T2DPoint{0, 1e308}, T2DPoint{-1e308, 0});
+        b.AddRectangle(0, 10, 100, 110);
+        ContoursBoolean(a, b, mode, ra, rb);
+        for (const T2DElemList *r : {&ra, &rb})
+            for (const T2DElement *e : *r)
+                EXPECT_TRUE(std::isfinite(StartOf(*e).x) && std::isfinite(StartOf(*e).y) &&
+                            std::isfinite(EndOf(*e).x) && std::isfinite(EndOf(*e).y));
+    }
+}
+
 TEST(ContoursBoolean, CircleCutsAHole)
 {
     T2DElemList a, b, ra, rb;
