@@ -710,12 +710,12 @@ int TSPCAligner::AlignOutside()
     const TBoundRect2P content = FViewDrawer.Gabarits();
 
     // The view's dimensions are drawn by now. No leader passes through
-    // their texts or arrows, nor runs along their lines that lie the way
-    // the leaders run (extension lines of a width, the line of a height):
-    // each is kept half a millimetre clear of. A dimension line across the
-    // leaders is crossed square on: the numbers of its side stand in rows
-    // beyond it, and a leader sent round it to the other side would run
-    // over the whole view instead.
+    // their texts (whatever of them is not a line), nor runs along their
+    // lines that lie the way the leaders run (extension lines of a width,
+    // the line of a height): each is kept half a millimetre clear of. A
+    // dimension line across the leaders is crossed square on: the numbers
+    // of its side stand in rows beyond it, and a leader sent round it to
+    // the other side would run over the whole view instead.
     std::vector<TBoundRect2P> dimMarks, dimAlong;
     {
         const auto widened = [u](Pnt A, Pnt B) {
@@ -870,7 +870,7 @@ int TSPCAligner::AlignOutside()
         // Only what stands within reach of these places can be in the way.
         const TBoundRect2P region(lo[I] - reach - widths[I], y0, hi[I] + reach + widths[I], y1);
         const TPosNearIndex index(region, std::max({clear, gap, u}), {&Out, &Others}, seg, box);
-        // The dimensions' texts and arrows, never passed through, and
+        // The dimensions' texts, never passed through, and
         // their lines along the leaders, passed only where nothing else is
         // left (they count as less than a crossed leader).
         const auto dimSeg = [](const TBoundRect2P &B) { return TPosSeg{T2DPoint{B.BottomLeft.xp, B.BottomLeft.yp}, T2DPoint{B.TopRight.xp, B.TopRight.yp}}; };

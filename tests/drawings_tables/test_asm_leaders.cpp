@@ -455,7 +455,7 @@ struct TLeaderReading
     double WorstAside = 0;  // max over numbers of their distance from their cabinet's span / number height
     double Along = 0;       // the longest stretch of a leader along a line of the views or dimensions, in number heights
     std::string AlongWhere;
-    int DimStrikes = 0;     // leaders through a dimension's text or arrow, numbers on one
+    int DimStrikes = 0;     // leaders through a dimension's text, numbers on one
     std::string DimStrikeWhere;
     int DimCrossings = 0;   // leaders across a dimension or extension line
 };
@@ -526,7 +526,7 @@ TLeaderReading ReadLeaders(const TSheetParts &P, const std::vector<double> &Widt
         for (const TBoundRect2P &d : P.DimBoxes)
             if (SegInBox(l, d, height / 100) || BoxesOverlap(num, d, height / 100)) {
                 ++r.DimStrikes;
-                r.DimStrikeWhere = "number " + Box(num) + " on a dimension's text or arrow " + Box(d);
+                r.DimStrikeWhere = "number " + Box(num) + " on a dimension's text " + Box(d);
             }
         for (const TSeg &s : P.DimLines)
             r.DimCrossings += int(SegsCross(l, s));
@@ -563,7 +563,7 @@ class AsmLeadersOnFormat : public AsmLeaders, public testing::WithParamInterface
 // number heights of its cabinet's span, no leader is longer than its
 // cabinet's diagonal plus four number heights, none runs along a line
 // of the views or of the dimensions, and none passes through a dimension's
-// text or arrow. The leaders that cross a dimension line (square on, to a
+// text. The leaders that cross a dimension line (square on, to a
 // number beyond the dimension rows) are counted and told.
 TEST_P(AsmLeadersOnFormat, NumbersBesideTheirCabinets)
 {
