@@ -526,7 +526,7 @@ TLeaderReading ReadLeaders(const TSheetParts &P, const std::vector<double> &Widt
         for (const TBoundRect2P &d : P.DimBoxes)
             if (SegInBox(l, d, height / 100) || BoxesOverlap(num, d, height / 100)) {
                 ++r.DimStrikes;
-                r.DimStrikeWhere = "number " + Box(num) + " on a dimension's text " + Box(d);
+                r.DimStrikeWhere = "number " + Box(num) + " or its leader on a dimension's text " + Box(d);
             }
         for (const TSeg &s : P.DimLines)
             r.DimCrossings += int(SegsCross(l, s));
