@@ -870,10 +870,12 @@ int TSPCAligner::AlignOutside()
         // Only what stands within reach of these places can be in the way.
         const TBoundRect2P region(lo[I] - reach - widths[I], y0, hi[I] + reach + widths[I], y1);
         const TPosNearIndex index(region, std::max({clear, gap, u}), {&Out, &Others}, seg, box);
-        // The dimensions' texts, never passed through, and
-        // their lines along the leaders, passed only where nothing else is
-        // left (they count as less than a crossed leader).
-        const auto dimSeg = [](const TBoundRect2P &B) { return TPosSeg{T2DPoint{B.BottomLeft.xp, B.BottomLeft.yp}, T2DPoint{B.TopRight.xp, B.TopRight.yp}}; };
+        // The dimensions' texts, never passed through, and their lines
+        // along the leaders, passed only where nothing else is left (they
+        // count as less than a crossed leader).
+        const auto dimSeg = [](const TBoundRect2P &B) {
+            return TPosSeg{T2DPoint{B.BottomLeft.xp, B.BottomLeft.yp}, T2DPoint{B.TopRight.xp, B.TopRight.yp}};
+        };
         const auto dimBox = [](const TBoundRect2P &B) { return B; };
         const TPosNearIndex marks(region, 0, {&dimMarks}, dimSeg, dimBox), along(region, 0, {&dimAlong}, dimSeg, dimBox);
         const auto hits = [](const TPosNearIndex &Dims, const TPosSeg &L, const TBoundRect2P &LB, bool Any) {
