@@ -996,6 +996,19 @@ int TSPCAligner::AlignOutside()
                          : content.BottomLeft.yp - gap - boxH - Row * (boxH + gap);
         };
         const int rowLimit = int(Side.size()) + 1;
+        // The dimensions a leader of this side may meet: a leader runs
+        // from its object outwards, so only those beyond the objects'
+        // inner ends.
+        std::vector<TBoundRect2P> dims;
+        {
+            double inner = Above ? std::numeric_limits<double>::max() : -std::numeric_limits<double>::max();
+            for (size_t i : Side)
+                inner = Above ? std::min(inner, items[i]->Min.y) : std::max(inner, items[i]->Max.y);
+            for (const std::vector<TBoundRect2P> *list : {&dimMarks, &dimAlong})
+                for (const TBoundRect2P &d : *list)
+                    if (Above ? d.TopRight.yp > inner : d.BottomLeft.yp < inner)
+                        dims.push_back(d);
+        }
         int rows = 0;
         // The intervals of slot positions in Row taken for the number of
         // object I (its shelf turning left or right); Apart: its leader
@@ -1011,7 +1024,7 @@ int TSPCAligner::AlignOutside()
             const double w = widths[I], ay = startY[I];
             const double y = rowY(Row);
             const double y0 = std::min(ay, y), y1 = std::max(ay, y + (Above ? 0 : boxH));
-            r.resize(3 * Out.size() + dimMarks.size() + dimAlong.size());
+            r.resize(3 * Out.size() + dims.size());
             TSpan *end = r.data();
             const double b0 = Left ? -w : 0, b1 = Left ? 0 : w;   // own box from the slot
             const double l0 = Left ? 0 : -lean, l1 = Left ? lean : 0;   // own leader from the slot
@@ -1036,10 +1049,9 @@ int TSPCAligner::AlignOutside()
                         *end++ = TSpan{p.LeadX0() - l1 - half, p.LeadX1() - l0 + half};
                 }
             }
-            for (const std::vector<TBoundRect2P> *dims : {&dimMarks, &dimAlong})
-                for (const TBoundRect2P &d : *dims)
-                    if (d.BottomLeft.yp < y1 && d.TopRight.yp > y0)
-                        *end++ = TSpan{d.BottomLeft.xp - l1, d.TopRight.xp - l0};
+            for (const TBoundRect2P &d : dims)
+                if (d.BottomLeft.yp < y1 && d.TopRight.yp > y0)
+                    *end++ = TSpan{d.BottomLeft.xp - l1, d.TopRight.xp - l0};
             r.resize(size_t(end - r.data()));
             return r;
         };
@@ -1086,10 +1098,9 @@ int TSPCAligner::AlignOutside()
                                 return false;
                         }
                         const TPosSeg l{T2DPoint{lo[I], startY[I]}, T2DPoint{f, y}};
-                        for (const std::vector<TBoundRect2P> *dims : {&dimMarks, &dimAlong})
-                            for (const TBoundRect2P &d : *dims)
-                                if (PosSegInBox(l, d, 0))
-                                    return false;
+                        for (const TBoundRect2P &d : dims)
+                            if (PosSegInBox(l, d, 0))
+                                return false;
                         return true;
                     };
                     if (left ? f >= lo[I] - 4 * gap - GeomAccuracy && clearWay() : f <= hi[I] + lean + GeomAccuracy) {
