@@ -8,6 +8,8 @@
 #include "draft2d/model/FontRenderer.h"
 #include "draft2d/model/Typebuf.h"
 #include "draft2d/model/gprdat.h"
+#include "draft2d/model/typeEl.h"
+#include "draft2d/model/typePrim.h"
 #include "drawings/DrawingsDrawersSPC.h"
 #include "drawings/DrawingsParams.h"
 #include "furniture/Fasteners.h"
@@ -707,6 +709,44 @@ int TSPCAligner::AlignOutside()
         widths[i] = TextWidthMstb(st.ParRazmer80.FontName, st.ParRazmer80.Italic, items[i]->Obj->ArtPos(), 2 * h, 1) + 3 * u;
     const TBoundRect2P content = FViewDrawer.Gabarits();
 
+    // The view's dimensions are drawn by now. No leader passes through
+    // their texts (whatever of them is not a line), nor runs along their
+    // lines that lie the way the leaders run (extension lines of a width,
+    // the line of a height): each is kept half a millimetre clear of. A
+    // dimension line across the leaders is crossed square on: the numbers
+    // of its side stand in rows beyond it, and a leader sent round it to
+    // the other side would run over the whole view instead.
+    std::vector<TBoundRect2P> dimMarks, dimAlong;
+    {
+        const auto widened = [u](Pnt A, Pnt B) {
+            return TBoundRect2P(std::min(A.xp, B.xp) - u / 2, std::min(A.yp, B.yp) - u / 2, std::max(A.xp, B.xp) + u / 2,
+                                std::max(A.yp, B.yp) + u / 2);
+        };
+        const auto collect = [&](const TOblBufer &B, bool InDim, const auto &Self) -> void {
+            for (int i = 0; i < B.Count(); ++i) {
+                const TElement &e = *B.Items(i);
+                const TOblBufer *nested = e.NestedBufer();
+                if (nested && (e.nom == ekRazmer || e.nom == ekBlock)) {
+                    Self(*nested, InDim || e.nom == ekRazmer, Self);
+                    continue;
+                }
+                if (!InDim)
+                    continue;
+                if (e.nom == ekLin) {
+                    Primitiv g;
+                    e.DaiGeom(g);
+                    if (std::fabs(g.L.pl2.yp - g.L.pl1.yp) > std::fabs(g.L.pl2.xp - g.L.pl1.xp))
+                        dimAlong.push_back(widened(g.L.pl1, g.L.pl2));
+                } else {
+                    Pnt a, b;
+                    const_cast<TElement &>(e).Gabarit(a, b);
+                    dimMarks.push_back(widened(a, b));
+                }
+            }
+        };
+        collect(FViewDrawer.OblBufer(), false, collect);
+    }
+
     // A leader may start anywhere on its object 2 mm in from its ends
     // (across); it starts at the object's middle, or, on an object across
     // the view's middle, on its half towards its number.
@@ -828,8 +868,27 @@ int TSPCAligner::AlignOutside()
             y1 = std::max(y1, RowY(r) + boxH);
         }
         // Only what stands within reach of these places can be in the way.
-        const TPosNearIndex index(TBoundRect2P(lo[I] - reach - widths[I], y0, hi[I] + reach + widths[I], y1),
-                                  std::max({clear, gap, u}), {&Out, &Others}, seg, box);
+        const TBoundRect2P region(lo[I] - reach - widths[I], y0, hi[I] + reach + widths[I], y1);
+        const TPosNearIndex index(region, std::max({clear, gap, u}), {&Out, &Others}, seg, box);
+        // The dimensions' texts, never passed through, and their lines
+        // along the leaders, passed only where nothing else is left (they
+        // count as less than a crossed leader).
+        const auto dimSeg = [](const TBoundRect2P &B) {
+            return TPosSeg{T2DPoint{B.BottomLeft.xp, B.BottomLeft.yp}, T2DPoint{B.TopRight.xp, B.TopRight.yp}};
+        };
+        const auto dimBox = [](const TBoundRect2P &B) { return B; };
+        const TPosNearIndex marks(region, 0, {&dimMarks}, dimSeg, dimBox), along(region, 0, {&dimAlong}, dimSeg, dimBox);
+        const auto hits = [](const TPosNearIndex &Dims, const TPosSeg &L, const TBoundRect2P &LB, bool Any) {
+            int n = 0;
+            Dims.Near(L, LB, [&](const TPosNearIndex::TEntry &E) {
+                n += int(PosSegInBox(L, E.Box, 0));
+                return !(Any && n > 0);
+            });
+            return n;
+        };
+        // A crossed leader or a struck number weighs more than any count of
+        // dimension lines passed.
+        constexpr int crossWeight = 1 << 16;
         // The numbers of each row: a place on one of them is passed over at
         // once (the inner rows over narrow parts are full).
         std::vector<std::vector<std::pair<double, double>>> rowNumbers(size_t(outermost + 2));
@@ -886,11 +945,13 @@ int TSPCAligner::AlignOutside()
                              int(PosBoxesOverlap(E.SegBox, b, u / 2) && PosSegInBox(E.Seg, b, u / 2));
                 return true;
             });
-            if (conflicts < 0)
+            if (conflicts < 0 || hits(marks, l, lb, true) > 0)
                 continue;
-            if (conflicts > 0 || !c.Steep) {
-                if (conflicts < fewest) {
-                    fewest = conflicts;
+            const int passed = hits(along, l, lb, false);
+            if (conflicts > 0 || passed > 0 || !c.Steep) {
+                const int score = conflicts * crossWeight + passed;
+                if (score < fewest) {
+                    fewest = score;
                     take(none, c);
                 }
                 continue;
@@ -914,7 +975,7 @@ int TSPCAligner::AlignOutside()
         const auto found = std::find_if(std::begin(best), std::end(best), [](const std::optional<TPlace> &P) { return P.has_value(); });
         if (found == std::end(best))
             return false;
-        if (found == std::begin(best) + none && fewest > 0)
+        if (found == std::begin(best) + none && fewest >= crossWeight)
             ++crowded;
         Out.push_back(placed(**found));
         return true;
@@ -935,6 +996,19 @@ int TSPCAligner::AlignOutside()
                          : content.BottomLeft.yp - gap - boxH - Row * (boxH + gap);
         };
         const int rowLimit = int(Side.size()) + 1;
+        // The dimensions a leader of this side may meet: a leader runs
+        // from its object outwards, so only those beyond the objects'
+        // inner ends.
+        std::vector<TBoundRect2P> dims;
+        {
+            double inner = Above ? std::numeric_limits<double>::max() : -std::numeric_limits<double>::max();
+            for (size_t i : Side)
+                inner = Above ? std::min(inner, items[i]->Min.y) : std::max(inner, items[i]->Max.y);
+            for (const std::vector<TBoundRect2P> *list : {&dimMarks, &dimAlong})
+                for (const TBoundRect2P &d : *list)
+                    if (Above ? d.TopRight.yp > inner : d.BottomLeft.yp < inner)
+                        dims.push_back(d);
+        }
         int rows = 0;
         // The intervals of slot positions in Row taken for the number of
         // object I (its shelf turning left or right); Apart: its leader
@@ -950,7 +1024,7 @@ int TSPCAligner::AlignOutside()
             const double w = widths[I], ay = startY[I];
             const double y = rowY(Row);
             const double y0 = std::min(ay, y), y1 = std::max(ay, y + (Above ? 0 : boxH));
-            r.resize(3 * Out.size());
+            r.resize(3 * Out.size() + dims.size());
             TSpan *end = r.data();
             const double b0 = Left ? -w : 0, b1 = Left ? 0 : w;   // own box from the slot
             const double l0 = Left ? 0 : -lean, l1 = Left ? lean : 0;   // own leader from the slot
@@ -975,6 +1049,9 @@ int TSPCAligner::AlignOutside()
                         *end++ = TSpan{p.LeadX0() - l1 - half, p.LeadX1() - l0 + half};
                 }
             }
+            for (const TBoundRect2P &d : dims)
+                if (d.BottomLeft.yp < y1 && d.TopRight.yp > y0)
+                    *end++ = TSpan{d.BottomLeft.xp - l1, d.TopRight.xp - l0};
             r.resize(size_t(end - r.data()));
             return r;
         };
@@ -1020,6 +1097,10 @@ int TSPCAligner::AlignOutside()
                             if (leaders || number)
                                 return false;
                         }
+                        const TPosSeg l{T2DPoint{lo[I], startY[I]}, T2DPoint{f, y}};
+                        for (const TBoundRect2P &d : dims)
+                            if (PosSegInBox(l, d, 0))
+                                return false;
                         return true;
                     };
                     if (left ? f >= lo[I] - 4 * gap - GeomAccuracy && clearWay() : f <= hi[I] + lean + GeomAccuracy) {

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <sstream>
 
 extern const char MebStampFile[];
@@ -452,8 +453,11 @@ struct TLeaderReading
     double WorstOver = 0;   // max over leaders of (length - cabinet width) / number height
     std::string Worst;
     double WorstAside = 0;  // max over numbers of their distance from their cabinet's span / number height
-    double Along = 0;       // the longest stretch of a leader along a view's line, in number heights
+    double Along = 0;       // the longest stretch of a leader along a line of the views or dimensions, in number heights
     std::string AlongWhere;
+    int DimStrikes = 0;     // leaders through a dimension's text, numbers on one
+    std::string DimStrikeWhere;
+    int DimCrossings = 0;   // leaders across a dimension or extension line
 };
 
 // Widths: the kitchen's cabinets from left to right (one for a cabinet);
@@ -511,13 +515,21 @@ TLeaderReading ReadLeaders(const TSheetParts &P, const std::vector<double> &Widt
         const double near = height / 20;
         const double lx0 = std::min(l.A.xp, l.B.xp) - near, lx1 = std::max(l.A.xp, l.B.xp) + near,
                      ly0 = std::min(l.A.yp, l.B.yp) - near, ly1 = std::max(l.A.yp, l.B.yp) + near;
-        for (const TSeg &s : P.Outline)
-            if (std::max(s.A.xp, s.B.xp) > lx0 && std::min(s.A.xp, s.B.xp) < lx1 && std::max(s.A.yp, s.B.yp) > ly0 &&
-                std::min(s.A.yp, s.B.yp) < ly1)
-                if (const double along = CloseLength(l, s, near) / height; along > r.Along) {
-                    r.Along = along;
-                    r.AlongWhere = "number " + Box(num) + " along " + Box(TBoundRect2P(s.A, s.B));
-                }
+        for (const std::vector<TSeg> *lines : {&P.Outline, &P.DimLines})
+            for (const TSeg &s : *lines)
+                if (std::max(s.A.xp, s.B.xp) > lx0 && std::min(s.A.xp, s.B.xp) < lx1 &&
+                    std::max(s.A.yp, s.B.yp) > ly0 && std::min(s.A.yp, s.B.yp) < ly1)
+                    if (const double along = CloseLength(l, s, near) / height; along > r.Along) {
+                        r.Along = along;
+                        r.AlongWhere = "number " + Box(num) + " along " + Box(TBoundRect2P(s.A, s.B));
+                    }
+        for (const TBoundRect2P &d : P.DimBoxes)
+            if (SegInBox(l, d, height / 100) || BoxesOverlap(num, d, height / 100)) {
+                ++r.DimStrikes;
+                r.DimStrikeWhere = "number " + Box(num) + " or its leader on a dimension's text " + Box(d);
+            }
+        for (const TSeg &s : P.DimLines)
+            r.DimCrossings += int(SegsCross(l, s));
         const double over = (std::hypot(l.B.xp - l.A.xp, l.B.yp - l.A.yp) - std::hypot(width, vh)) / height;
         if (over > r.WorstOver) {
             r.WorstOver = over;
@@ -549,8 +561,10 @@ class AsmLeadersOnFormat : public AsmLeaders, public testing::WithParamInterface
 // cabinet and of the kitchen (the assembly and every block's) no leader
 // crosses another or strikes a number, every number stands within three
 // number heights of its cabinet's span, no leader is longer than its
-// cabinet's diagonal plus four number heights, and none runs along a line
-// of the views.
+// cabinet's diagonal plus four number heights, none runs along a line
+// of the views or of the dimensions, and none passes through a dimension's
+// text. The leaders that cross a dimension line (square on, to a
+// number beyond the dimension rows) are counted and told.
 TEST_P(AsmLeadersOnFormat, NumbersBesideTheirCabinets)
 {
     const TLeaderFormat &f = GetParam();
@@ -582,6 +596,11 @@ TEST_P(AsmLeadersOnFormat, NumbersBesideTheirCabinets)
             EXPECT_LE(r.WorstOver, 4.0) << r.Worst << ", scale " << scale;
             EXPECT_LE(r.WorstAside, 3.0);
             EXPECT_LE(r.Along, 1.0) << r.AlongWhere;
+            EXPECT_EQ(r.DimStrikes, 0) << r.DimStrikeWhere << ", scale " << scale;
+            if (r.DimCrossings > 0)
+                std::cout << "[          ] " << (kitchen ? "kitchen" : "cabinet") << ", sheet "
+                          << (b < 0 ? std::string("of the model") : "of block " + std::to_string(b + 1)) << ": "
+                          << r.DimCrossings << " leader crossings of dimension lines\n";
         }
     }
 }
