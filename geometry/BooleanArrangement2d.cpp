@@ -546,31 +546,41 @@ private:
     std::vector<uint8_t> FUsed;
 };
 
-// A uniform grid over the boxes of pieces grown by Margin (GridOverBoxes);
-// one cell where their span is not finite.
+// A uniform grid over the boxes of pieces or edges grown by Margin
+// (GridOverBoxes); one cell where their span is not finite.
 class TCellGrid
 {
 public:
     template <class TPieces>
     static TCellGrid Over(const TPieces &Pieces, double Margin)
     {
+        return OverBoxes(Pieces, Margin, [](const auto &P) { return std::pair(P.G.Min, P.G.Max); });
+    }
+    // BoxOf gives an item's least and greatest corner.
+    template <class TItems, class TBoxOf>
+    static TCellGrid OverBoxes(const TItems &Items, double Margin, TBoxOf &&BoxOf)
+    {
         double x1 = GeomInfinity, y1 = GeomInfinity, x2 = -GeomInfinity, y2 = -GeomInfinity, sizes = 0;
-        for (const auto &p : Pieces) {
-            x1 = std::min(x1, p.G.Min.x);
-            y1 = std::min(y1, p.G.Min.y);
-            x2 = std::max(x2, p.G.Max.x);
-            y2 = std::max(y2, p.G.Max.y);
-            sizes += std::max(p.G.Max.x - p.G.Min.x, p.G.Max.y - p.G.Min.y);
+        for (const auto &item : Items) {
+            const auto [mn, mx] = BoxOf(item);
+            x1 = std::min(x1, mn.x);
+            y1 = std::min(y1, mn.y);
+            x2 = std::max(x2, mx.x);
+            y2 = std::max(y2, mx.y);
+            sizes += std::max(mx.x - mn.x, mx.y - mn.y);
         }
         TCellGrid g;
-        if (!Pieces.empty() && std::isfinite(x2 - x1) && std::isfinite(y2 - y1) && std::isfinite(sizes))
-            g.FShape = Elements2dDetail::GridOverBoxes(x1, y1, x2, y2, sizes, int(Pieces.size()), Margin);
+        g.FFinite = std::isfinite(x2 - x1) && std::isfinite(y2 - y1) && std::isfinite(sizes);
+        if (!Items.empty() && g.FFinite)
+            g.FShape = Elements2dDetail::GridOverBoxes(x1, y1, x2, y2, sizes, int(Items.size()), Margin);
         else
             g.FShape = Elements2dDetail::TGridShape{0, 0, 1, 1, 1};
         g.FPerCell = 1 / g.FShape.Cell;
         return g;
     }
 
+    // Whether the items' span was finite (else one cell holds them all).
+    bool Finite() const { return FFinite; }
     size_t Cells() const { return size_t(FShape.Nx) * size_t(FShape.Ny); }
     size_t CellOf(const T2DPoint &P) const { return Index(Col(P.x), Row(P.y)); }
 
@@ -598,6 +608,7 @@ private:
 
     Elements2dDetail::TGridShape FShape;
     double FPerCell = 1;
+    bool FFinite = true;
 };
 
 // The arrays of one call, kept per thread from call to call.
@@ -1234,7 +1245,6 @@ struct TGpCrossing
 struct TGpBox
 {
     double X1, Y1, X2, Y2;
-    int Cx1, Cy1, Cx2, Cy2;
 };
 
 struct TGeneralPositionStore
@@ -1343,44 +1353,22 @@ bool BoundariesInGeneralPosition(const T2DElemList &A, const T2DElemList &B)
     // Pairs of neighbours (boxes within GpReach) by a grid (a sweep along x
     // is quadratic in a column of edges with one x), each decided as found.
     {
-        double x1 = GeomInfinity, y1 = GeomInfinity, x2 = -GeomInfinity, y2 = -GeomInfinity, sizes = 0;
-        for (const TEdge &e : edges) {
-            x1 = std::min(x1, e.Min.x);
-            y1 = std::min(y1, e.Min.y);
-            x2 = std::max(x2, e.Max.x);
-            y2 = std::max(y2, e.Max.y);
-            sizes += std::max(e.Max.x - e.Min.x, e.Max.y - e.Min.y);
-        }
         // A span beyond the largest double gives no grid; the arrangement
         // decides such operands.
-        if (!std::isfinite(x2 - x1) || !std::isfinite(y2 - y1) || !std::isfinite(sizes))
+        const TCellGrid grid =
+            TCellGrid::OverBoxes(edges, GpReach, [](const TEdge &E) { return std::pair(E.Min, E.Max); });
+        if (!grid.Finite())
             return false;
-        const Elements2dDetail::TGridShape grid = Elements2dDetail::GridOverBoxes(x1, y1, x2, y2, sizes, ne, GpReach);
-        const auto cell = [&](double V, double Origin, int N) {
-            return int(std::clamp<int64_t>(Elements2dDetail::FloorInt((V - Origin) / grid.Cell), 0, N - 1));
-        };
-        // Each edge's box grown by GpReach, and the cells it covers.
+        // Each edge's box grown by GpReach.
         std::vector<TGpBox> &boxes = st.Boxes;
         boxes.resize(size_t(ne));
         for (int i = 0; i < ne; ++i) {
             const TEdge &e = edges[size_t(i)];
-            TGpBox &b = boxes[size_t(i)];
-            b.X1 = e.Min.x - GpReach;
-            b.Y1 = e.Min.y - GpReach;
-            b.X2 = e.Max.x + GpReach;
-            b.Y2 = e.Max.y + GpReach;
-            b.Cx1 = cell(b.X1, grid.X, grid.Nx);
-            b.Cx2 = cell(b.X2, grid.X, grid.Nx);
-            b.Cy1 = cell(b.Y1, grid.Y, grid.Ny);
-            b.Cy2 = cell(b.Y2, grid.Y, grid.Ny);
+            boxes[size_t(i)] = {e.Min.x - GpReach, e.Min.y - GpReach, e.Max.x + GpReach, e.Max.y + GpReach};
         }
-        const auto cells = [&](const TGpBox &b, auto &&Visit) {
-            for (int cy = b.Cy1; cy <= b.Cy2; ++cy)
-                for (int cx = b.Cx1; cx <= b.Cx2; ++cx)
-                    Visit(size_t(cy) * size_t(grid.Nx) + size_t(cx));
-        };
+        const auto cells = [&](const TGpBox &b, auto &&Visit) { grid.Visit(b.X1, b.Y1, b.X2, b.Y2, Visit); };
         std::vector<int> &start = st.CellStart, &items = st.CellItems;
-        start.assign(size_t(grid.Nx) * size_t(grid.Ny) + 1, 0);
+        start.assign(grid.Cells() + 1, 0);
         for (const TGpBox &b : boxes)
             cells(b, [&](size_t c) { ++start[c + 1]; });
         for (size_t c = 1; c < start.size(); ++c)
