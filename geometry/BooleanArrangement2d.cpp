@@ -647,17 +647,15 @@ struct TArrangementStore
 
 } // namespace
 
-TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mode,
-                                       T2DElemList &ResultA, T2DElemList &ResultB)
+namespace {
+
+bool GeneralPositionOfEdges(const std::vector<TEdge> &Edges);   // below
+
+// The boolean on the arrangement of the edges in St.Edges (A's, then B's).
+TArrangementOutcome ArrangementOfEdges(TArrangementStore &st, uint8_t Mode, T2DElemList &ResultA,
+                                       T2DElemList &ResultB)
 {
-    if (Mode > 2)
-        return TArrangementOutcome::NotApplicable;
-    const TThreadScratch<TArrangementStore> lease;
-    TArrangementStore &st = lease.Store;
     std::vector<TEdge> &edges = st.Edges;
-    edges.reserve(size_t(A.Count() + B.Count()) + 8);
-    if (!AddEdges(A, 0, edges) || !AddEdges(B, 1, edges))
-        return TArrangementOutcome::NotApplicable;
     const int ne = int(edges.size());
     // Whether the boundaries lie in general position: no end or touch
     // within the tolerance of another edge's inside, every vertex that both
@@ -1215,6 +1213,39 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
     return TArrangementOutcome::Done;
 }
 
+// The operands' edges into the store; false for elements of other kinds.
+bool EdgesOf(const T2DElemList &A, const T2DElemList &B, TArrangementStore &St)
+{
+    St.Edges.reserve(size_t(A.Count() + B.Count()) + 8);
+    return AddEdges(A, 0, St.Edges) && AddEdges(B, 1, St.Edges);
+}
+
+} // namespace
+
+TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mode,
+                                       T2DElemList &ResultA, T2DElemList &ResultB)
+{
+    if (Mode > 2)
+        return TArrangementOutcome::NotApplicable;
+    const TThreadScratch<TArrangementStore> lease;
+    if (!EdgesOf(A, B, lease.Store))
+        return TArrangementOutcome::NotApplicable;
+    return ArrangementOfEdges(lease.Store, Mode, ResultA, ResultB);
+}
+
+TArrangementOutcome ArrangementBooleanUnlessGeneral(const T2DElemList &A, const T2DElemList &B, uint8_t Mode,
+                                                    T2DElemList &ResultA, T2DElemList &ResultB)
+{
+    if (Mode > 2)
+        return TArrangementOutcome::NotApplicable;
+    const TThreadScratch<TArrangementStore> lease;
+    if (!EdgesOf(A, B, lease.Store))
+        return TArrangementOutcome::NotApplicable;
+    if (GeneralPositionOfEdges(lease.Store.Edges))
+        return TArrangementOutcome::General;
+    return ArrangementOfEdges(lease.Store, Mode, ResultA, ResultB);
+}
+
 
 // ---------------------------------------------------------------------------
 // General position decided before any of the arrangement is built
@@ -1249,7 +1280,6 @@ struct TGpBox
 
 struct TGeneralPositionStore
 {
-    std::vector<TEdge> Edges;
     std::vector<TGpBox> Boxes;
     std::vector<int> CellStart, CellItems, Stamp, NearStart, Near, CrossStart, CrossOf;
     std::vector<std::pair<int, int>> Pairs;
@@ -1258,11 +1288,10 @@ struct TGeneralPositionStore
 
     void Recycle() noexcept
     {
-        if (Edges.capacity() > (size_t(1) << 16)) {
+        if (Boxes.capacity() > (size_t(1) << 16)) {
             *this = TGeneralPositionStore();
             return;
         }
-        Edges.clear();
         Pairs.clear();
         Crossings.clear();
     }
@@ -1275,14 +1304,12 @@ bool SamePoint(const T2DPoint &P, const T2DPoint &Q)
 
 } // namespace
 
-bool BoundariesInGeneralPosition(const T2DElemList &A, const T2DElemList &B)
+namespace {
+
+bool GeneralPositionOfEdges(const std::vector<TEdge> &edges)
 {
     const TThreadScratch<TGeneralPositionStore> lease;
     TGeneralPositionStore &st = lease.Store;
-    std::vector<TEdge> &edges = st.Edges;
-    edges.reserve(size_t(A.Count() + B.Count()) + 8);
-    if (!AddEdges(A, 0, edges) || !AddEdges(B, 1, edges))
-        return false;
     const int ne = int(edges.size());
     if (ne == 0)
         return false;
@@ -1496,6 +1523,14 @@ bool BoundariesInGeneralPosition(const T2DElemList &A, const T2DElemList &B)
         }
     }
     return true;
+}
+
+} // namespace
+
+bool BoundariesInGeneralPosition(const T2DElemList &A, const T2DElemList &B)
+{
+    const TThreadScratch<TArrangementStore> lease;
+    return EdgesOf(A, B, lease.Store) && GeneralPositionOfEdges(lease.Store.Edges);
 }
 
 } // namespace BooleanDetail

@@ -46,4 +46,9 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
 // false where in doubt, and the arrangement decides.
 bool BoundariesInGeneralPosition(const T2DElemList &A, const T2DElemList &B);
 
+// BoundariesInGeneralPosition, then (where not) ArrangementBoolean, on one
+// reading of the operands' edges: General where the check passes them.
+TArrangementOutcome ArrangementBooleanUnlessGeneral(const T2DElemList &A, const T2DElemList &B, uint8_t Mode,
+                                                    T2DElemList &ResultA, T2DElemList &ResultB);
+
 } // namespace BooleanDetail

@@ -1753,10 +1753,10 @@ bool ContoursBoolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, T
     // edge's near neighbours alone: a caller's two panels then pay nothing
     // for the arrangement.
     if (Mode <= 2 && A.Count() > 0 && B.Count() > 0 && BoxAtLeast(B, GeomAccuracy) && ResultA.Count() == 0 &&
-        ResultB.Count() == 0 && ResultA.OwnsObjects() && ResultB.OwnsObjects() && &ResultA != &ResultB &&
-        !BooleanDetail::BoundariesInGeneralPosition(A, B)) {
+        ResultB.Count() == 0 && ResultA.OwnsObjects() && ResultB.OwnsObjects() && &ResultA != &ResultB) {
         T2DElemList ra, rb;
-        if (BooleanDetail::ArrangementBoolean(A, B, Mode, ra, rb) == BooleanDetail::TArrangementOutcome::Done) {
+        if (BooleanDetail::ArrangementBooleanUnlessGeneral(A, B, Mode, ra, rb) ==
+            BooleanDetail::TArrangementOutcome::Done) {
             BooleanMoveAll(ra, ResultA);
             BooleanMoveAll(rb, ResultB);
             return true;
