@@ -82,14 +82,17 @@ bool Finite(const T2DPoint &P)
 bool AddEdges(const T2DElemList &L, uint8_t Op, std::vector<TEdge> &Out)
 {
     for (const T2DElement *e : L) {
-        TEdge x;
+        // Made in place: a copy of an edge just written field by field
+        // waits for the narrow stores to land.
+        TEdge &x = Out.emplace_back();
         x.Op = Op;
         x.Src = e;
         if (e->IsLine()) {
-            x.P1 = e->AsLine().Pos1;
-            x.P2 = e->AsLine().Pos2;
+            const T2DLine &l = static_cast<const T2DLine &>(*e);
+            x.P1 = l.Pos1;
+            x.P2 = l.Pos2;
         } else if (e->IsArc()) {
-            const T2DArc &a = e->AsArc();
+            const T2DArc &a = static_cast<const T2DArc &>(*e);
             x.Arc = true;
             x.P1 = a.Pos1;
             x.P2 = a.Pos2;
@@ -103,7 +106,7 @@ bool AddEdges(const T2DElemList &L, uint8_t Op, std::vector<TEdge> &Out)
         } else if (e->IsCircle()) {
             // Two halves, counter-clockwise (the even-odd rule reads no
             // direction).
-            const T2DCircle &c = e->AsCircle();
+            const T2DCircle &c = static_cast<const T2DCircle &>(*e);
             if (!(c.CirRadius > 0) || !Finite(c.Center) || !std::isfinite(c.CirRadius))
                 return false;
             x.Arc = true;
@@ -114,18 +117,17 @@ bool AddEdges(const T2DElemList &L, uint8_t Op, std::vector<TEdge> &Out)
             x.P2 = T2DPoint{c.Center.x - c.CirRadius, c.Center.y};
             SetBox(x);
             x.Circle = true;
-            Out.push_back(x);
-            std::swap(x.P1, x.P2);
-            SetBox(x);
-            x.Circle = false;
-            Out.push_back(x);
+            TEdge second = x;
+            std::swap(second.P1, second.P2);
+            SetBox(second);
+            second.Circle = false;
+            Out.push_back(second);
             continue;
         } else
             return false;
         if (!Finite(x.P1) || !Finite(x.P2) || (x.Arc && (!Finite(x.C) || !std::isfinite(x.R))))
             return false;
         SetBox(x);
-        Out.push_back(x);
     }
     return true;
 }
