@@ -877,26 +877,34 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
             // all of them leaves it: on up to 16 that sort is an insertion
             // (the ends, at 0 and 1, stay where they are), beyond it is
             // asked with the very same sequence.
-            along.clear();
-            along.emplace_back(0.0, 2 * ei);
-            for (int k = head[size_t(ei)]; k >= 0; k = links[size_t(k)].Next)
-                along.emplace_back(links[size_t(k)].U, firstCut + k);
-            if (along.size() <= 15) {
-                for (size_t k = 2; k < along.size(); ++k)
-                    for (size_t m = k; m > 1 && along[m].first < along[m - 1].first; --m)
-                        std::swap(along[m], along[m - 1]);
+            along.resize(16);
+            along[0] = {0.0, 2 * ei};
+            size_t n = 1;
+            int k = head[size_t(ei)];
+            for (; k >= 0 && n < 15; k = links[size_t(k)].Next) {
+                const double u = links[size_t(k)].U;
+                size_t m = n++;
+                for (; m > 1 && u < along[m - 1].first; --m)
+                    along[m] = along[m - 1];
+                along[m] = {u, firstCut + k};
+            }
+            if (k < 0)
+                along[n++] = {1.0, 2 * ei + 1};
+            else {
+                along.resize(1);
                 along.emplace_back(1.0, 2 * ei + 1);
-            } else {
-                along.emplace(along.begin() + 1, 1.0, 2 * ei + 1);
+                for (k = head[size_t(ei)]; k >= 0; k = links[size_t(k)].Next)
+                    along.emplace_back(links[size_t(k)].U, firstCut + k);
                 std::sort(along.begin(), along.end(), [](const auto &P, const auto &Q) { return P.first < Q.first; });
+                n = along.size();
             }
             const TEdge &e = edges[size_t(ei)];
             if (general) {
                 // The middles of the pieces that the cut by the other
                 // operand makes, where the side tests probe.
                 double u0 = 0;
-                for (size_t k = 1; k < along.size(); ++k) {
-                    const TCut &c = cuts[size_t(along[k].second)];
+                for (size_t m = 1; m < n; ++m) {
+                    const TCut &c = cuts[size_t(along[m].second)];
                     if (c.Kind != 0 && c.Kind != 1)
                         continue;   // the old cut is by the other operand alone
                     const double um = (u0 + c.U) / 2;
@@ -909,11 +917,11 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
             const size_t firstPiece = pieces.size();
             int prev = vertex(2 * ei);
             double prevU = 0;
-            for (size_t k = 1; k < along.size(); ++k) {
-                const int v = vertex(along[k].second);
+            for (size_t m = 1; m < n; ++m) {
+                const int v = vertex(along[m].second);
                 if (v == prev)
                     continue;
-                const double u = along[k].first;
+                const double u = along[m].first;
                 pieces.push_back(piece(e, prev, v, u - prevU));
                 prev = v;
                 prevU = u;
