@@ -794,10 +794,9 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
                 continue;
             // The other cells within the tolerance (and a margin for
             // rounding).
-            const int64_t x1 = Elements2dDetail::FloorInt(qx - TCellTable::Reach),
-                          x2 = Elements2dDetail::FloorInt(qx + TCellTable::Reach);
-            const int64_t y1 = Elements2dDetail::FloorInt(qy - TCellTable::Reach),
-                          y2 = Elements2dDetail::FloorInt(qy + TCellTable::Reach);
+            const double fx = qx - double(cx), fy = qy - double(cy);   // within the cell, exact
+            const int64_t x1 = cx - (fx < TCellTable::Reach), x2 = cx + (fx > 1 - TCellTable::Reach);
+            const int64_t y1 = cy - (fy < TCellTable::Reach), y2 = cy + (fy > 1 - TCellTable::Reach);
             if (x1 != x2 || y1 != y2)
                 for (int64_t y = y1; y <= y2; ++y)
                     for (int64_t x = x1; x <= x2; ++x) {
