@@ -837,19 +837,20 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
     // The piece of E from vertex V1 to V2, Part of E's length (for an arc's
     // sweep).
     const auto piece = [&](const TEdge &E, int V1, int V2, double Part) {
-        TPiece p;
-        p.V1 = V1;
-        p.V2 = V2;
         const T2DPoint &a = cuts[size_t(V1)].P, &b = cuts[size_t(V2)].P;
-        if (E.Arc)
+        if (E.Arc) {
+            TPiece p;
+            p.V1 = V1;
+            p.V2 = V2;
             p.G = SubArc(E, a, b, E.Sweep * Part);
-        else {
-            p.G = E;
-            p.G.P1 = a;
-            p.G.P2 = b;
-            SetBox(p.G);
+            return p;
         }
-        return p;
+        // A line's piece made at once, its box as SetBox gives it (cheaper
+        // than a copy of E changed afterwards).
+        return TPiece{TEdge{a, b, E.C, E.R, E.Sweep, false, E.Op, E.Circle,
+                            T2DPoint{std::min(a.x, b.x), std::min(a.y, b.y)},
+                            T2DPoint{std::max(a.x, b.x), std::max(a.y, b.y)}, E.Src},
+                      V1, V2};
     };
 
     // The pieces: each edge cut at its points in order, pieces between one
