@@ -760,10 +760,15 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
         cells.Reset(np);
         std::vector<int> &nextInCell = st.NextInCell;
         nextInCell.resize(size_t(np));
-        const auto join = [&](int I, int J) {
-            const int ri = Root(parent, I), rj = Root(parent, J);
-            if (ri != rj)
-                parent[size_t(std::max(ri, rj))] = std::min(ri, rj);   // the smaller index names the vertex
+        // Point I joins what point J joins; Ri: the root of I's, kept up to
+        // date (I is the latest point, nothing else moves it).
+        const auto join = [&](int &Ri, int J) {
+            const int rj = Root(parent, J);
+            if (rj < Ri) {   // the smaller index names the vertex
+                parent[size_t(Ri)] = rj;
+                Ri = rj;
+            } else if (rj > Ri)
+                parent[size_t(rj)] = Ri;
         };
         const auto near = [](const T2DPoint &P, const T2DPoint &Q) {
             return (P.x - Q.x) * (P.x - Q.x) + (P.y - Q.y) * (P.y - Q.y) < Tol * Tol;
@@ -777,6 +782,7 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
             const double qx = TCellTable::Scaled(a.x), qy = TCellTable::Scaled(a.y);
             const int64_t cx = Elements2dDetail::FloorInt(qx), cy = Elements2dDetail::FloorInt(qy);
             int &own = cells.Head(cx, cy, i);
+            int root = i;
             // The own cell: a point at the very place ends the look (what
             // lies near it lies near that point and has joined it).
             bool same = false;
@@ -788,7 +794,7 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
                     break;
                 }
                 if (near(a, b))
-                    join(i, j);
+                    join(root, j);
             }
             if (same)
                 continue;
@@ -804,7 +810,7 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
                             continue;
                         for (int j = cells.Find(x, y); j >= 0; j = nextInCell[size_t(j)])
                             if (near(a, cuts[size_t(j)].P))
-                                join(i, j);
+                                join(root, j);
                     }
             nextInCell[size_t(i)] = own;
             own = i;
