@@ -481,17 +481,20 @@ struct TByCell
     int I;
 };
 
-// The points' cells of a grid twice the tolerance wide, for the merge: the
-// first point of each cell (-1 none) by open addressing on the cell's
-// indices.
+// The points' cells of a grid, for the merge: the first point of each cell
+// (-1 none) by open addressing on the cell's indices, the cell of a point
+// kept beside it (the table stays small enough to be cleared per call).
 class TCellTable
 {
 public:
-    static constexpr double Size = 2 * Tol;
-    static constexpr double Reach = 0.5 + 1e-3;   // a disc of the tolerance in cells, with room for rounding
+    // 32 tolerances wide: most discs of the tolerance lie in one cell, which
+    // costs one look-up a point where cells of twice the tolerance cost
+    // four.
+    static constexpr double Size = 32 * Tol;
+    static constexpr double Reach = Tol / Size + 1e-3;   // a disc of the tolerance in cells, with room for rounding
 
     // V in cells, clamped where the cells' indices would lose their units
-    // (beyond some 2,000 km; the clamp keeps near points in neighbouring
+    // (beyond some 35,000 km; the clamp keeps near points in neighbouring
     // cells), NaN to the last.
     static double Scaled(double V)
     {
@@ -505,33 +508,29 @@ public:
         while (n < size_t(Points) * 2)
             n *= 2;
         FMask = n - 1;
-        FKeys.resize(n);
         FHeads.assign(n, -1);
-        FUsed.assign(n, 0);
+        FCells.resize(size_t(Points));
     }
 
     // The first point of cell (X, Y), -1 where it has none.
     int Find(int64_t X, int64_t Y) const
     {
         for (size_t s = Slot(X, Y);; s = (s + 1) & FMask) {
-            if (!FUsed[s])
-                return -1;
-            if (FKeys[s].first == X && FKeys[s].second == Y)
-                return FHeads[s];
+            const int h = FHeads[s];
+            if (h < 0 || (FCells[size_t(h)].first == X && FCells[size_t(h)].second == Y))
+                return h;
         }
     }
 
-    // The first point of cell (X, Y), the cell made where it has none.
-    int &Head(int64_t X, int64_t Y)
+    // The first point of cell (X, Y), -1 where it has none, to be set to
+    // point I of that cell.
+    int &Head(int64_t X, int64_t Y, int I)
     {
+        FCells[size_t(I)] = {X, Y};
         for (size_t s = Slot(X, Y);; s = (s + 1) & FMask) {
-            if (!FUsed[s]) {
-                FUsed[s] = 1;
-                FKeys[s] = {X, Y};
-                return FHeads[s];
-            }
-            if (FKeys[s].first == X && FKeys[s].second == Y)
-                return FHeads[s];
+            int &h = FHeads[s];
+            if (h < 0 || (FCells[size_t(h)].first == X && FCells[size_t(h)].second == Y))
+                return h;
         }
     }
 
@@ -543,9 +542,8 @@ private:
     }
 
     size_t FMask = 0;
-    std::vector<std::pair<int64_t, int64_t>> FKeys;
     std::vector<int> FHeads;
-    std::vector<uint8_t> FUsed;
+    std::vector<std::pair<int64_t, int64_t>> FCells;   // of each point in the table
 };
 
 // A uniform grid over the boxes of pieces or edges grown by Margin
@@ -613,6 +611,13 @@ private:
     bool FFinite = true;
 };
 
+// A cut in the list of its edge's: its parameter and the next one (-1 none).
+struct TCutLink
+{
+    double U;
+    int Next;
+};
+
 // The arrays of one call, kept per thread from call to call.
 struct TArrangementStore
 {
@@ -626,6 +631,9 @@ struct TArrangementStore
     std::vector<int> Parent, ByEdge, EdgeStart, ByEnds, GroupFirst, Count, FirstOf, ByStart, KeptWhole,
         Ends;
     std::vector<std::pair<double, int>> On;
+    std::vector<int> CutHead;
+    std::vector<TCutLink> CutLinks;
+    std::vector<std::pair<double, int>> AlongEdge;
     std::vector<TPiece> Pieces;
     std::vector<T2DPoint> Middles;
     std::vector<std::pair<T2DPoint, uint8_t>> Probes;   // and the operand
@@ -737,10 +745,12 @@ TArrangementOutcome ArrangementOfEdges(TArrangementStore &st, uint8_t Mode, T2DE
 
     // Points closer than the tolerance become one vertex, named by the
     // earliest point (an end of A's before B's): each point against the
-    // earlier ones in the cells of a grid twice the tolerance wide that its
-    // disc of the tolerance meets (one to four); a point at the very place
-    // of an earlier one joins what that one joins and is not looked at
-    // again (an outline's consecutive ends, both points of a crossing).
+    // earlier ones in the cells of a grid that its disc of the tolerance
+    // meets (mostly its own); a point at the very place of an earlier one
+    // joins what that one joins and is not looked at again (an outline's
+    // consecutive ends, both points of a crossing). The vertices are the
+    // parts of the graph of points closer than the tolerance, whatever the
+    // order of the joins.
     const int np = int(cuts.size());
     std::vector<int> &parent = st.Parent;
     parent.resize(size_t(np));
@@ -750,6 +760,19 @@ TArrangementOutcome ArrangementOfEdges(TArrangementStore &st, uint8_t Mode, T2DE
         cells.Reset(np);
         std::vector<int> &nextInCell = st.NextInCell;
         nextInCell.resize(size_t(np));
+        // Point I joins what point J joins; Ri: the root of I's, kept up to
+        // date (I is the latest point, nothing else moves it).
+        const auto join = [&](int &Ri, int J) {
+            const int rj = Root(parent, J);
+            if (rj < Ri) {   // the smaller index names the vertex
+                parent[size_t(Ri)] = rj;
+                Ri = rj;
+            } else if (rj > Ri)
+                parent[size_t(rj)] = Ri;
+        };
+        const auto near = [](const T2DPoint &P, const T2DPoint &Q) {
+            return (P.x - Q.x) * (P.x - Q.x) + (P.y - Q.y) * (P.y - Q.y) < Tol * Tol;
+        };
         for (int i = 0; i < np; ++i) {
             const T2DPoint &a = cuts[size_t(i)].P;
             if (i > 0 && cuts[size_t(i) - 1].P.x == a.x && cuts[size_t(i) - 1].P.y == a.y) {
@@ -758,32 +781,37 @@ TArrangementOutcome ArrangementOfEdges(TArrangementStore &st, uint8_t Mode, T2DE
             }
             const double qx = TCellTable::Scaled(a.x), qy = TCellTable::Scaled(a.y);
             const int64_t cx = Elements2dDetail::FloorInt(qx), cy = Elements2dDetail::FloorInt(qy);
-            int &own = cells.Head(cx, cy);
+            int &own = cells.Head(cx, cy, i);
+            int root = i;
+            // The own cell: a point at the very place ends the look (what
+            // lies near it lies near that point and has joined it).
             bool same = false;
-            for (int j = own; j >= 0 && !same; j = nextInCell[size_t(j)])
-                if (cuts[size_t(j)].P.x == a.x && cuts[size_t(j)].P.y == a.y) {
+            for (int j = own; j >= 0; j = nextInCell[size_t(j)]) {
+                const T2DPoint &b = cuts[size_t(j)].P;
+                if (b.x == a.x && b.y == a.y) {
                     parent[size_t(i)] = Root(parent, j);
                     same = true;
+                    break;
                 }
+                if (near(a, b))
+                    join(root, j);
+            }
             if (same)
                 continue;
-            // The cells within half a cell (and a margin for rounding).
-            const int64_t x1 = Elements2dDetail::FloorInt(qx - TCellTable::Reach),
-                          x2 = Elements2dDetail::FloorInt(qx + TCellTable::Reach);
-            const int64_t y1 = Elements2dDetail::FloorInt(qy - TCellTable::Reach),
-                          y2 = Elements2dDetail::FloorInt(qy + TCellTable::Reach);
-            for (int64_t y = y1; y <= y2; ++y)
-                for (int64_t x = x1; x <= x2; ++x) {
-                    const int head = x == cx && y == cy ? own : cells.Find(x, y);
-                    for (int j = head; j >= 0; j = nextInCell[size_t(j)]) {
-                        const T2DPoint &b = cuts[size_t(j)].P;
-                        if ((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) >= Tol * Tol)
+            // The other cells within the tolerance (and a margin for
+            // rounding).
+            const double fx = qx - double(cx), fy = qy - double(cy);   // within the cell, exact
+            const int64_t x1 = cx - (fx < TCellTable::Reach), x2 = cx + (fx > 1 - TCellTable::Reach);
+            const int64_t y1 = cy - (fy < TCellTable::Reach), y2 = cy + (fy > 1 - TCellTable::Reach);
+            if (x1 != x2 || y1 != y2)
+                for (int64_t y = y1; y <= y2; ++y)
+                    for (int64_t x = x1; x <= x2; ++x) {
+                        if (x == cx && y == cy)
                             continue;
-                        const int ra = Root(parent, i), rb = Root(parent, j);
-                        if (ra != rb)
-                            parent[size_t(std::max(ra, rb))] = std::min(ra, rb);   // the smaller index names the vertex
+                        for (int j = cells.Find(x, y); j >= 0; j = nextInCell[size_t(j)])
+                            if (near(a, cuts[size_t(j)].P))
+                                join(root, j);
                     }
-                }
             nextInCell[size_t(i)] = own;
             own = i;
         }
@@ -815,19 +843,20 @@ TArrangementOutcome ArrangementOfEdges(TArrangementStore &st, uint8_t Mode, T2DE
     // The piece of E from vertex V1 to V2, Part of E's length (for an arc's
     // sweep).
     const auto piece = [&](const TEdge &E, int V1, int V2, double Part) {
-        TPiece p;
-        p.V1 = V1;
-        p.V2 = V2;
         const T2DPoint &a = cuts[size_t(V1)].P, &b = cuts[size_t(V2)].P;
-        if (E.Arc)
+        if (E.Arc) {
+            TPiece p;
+            p.V1 = V1;
+            p.V2 = V2;
             p.G = SubArc(E, a, b, E.Sweep * Part);
-        else {
-            p.G = E;
-            p.G.P1 = a;
-            p.G.P2 = b;
-            SetBox(p.G);
+            return p;
         }
-        return p;
+        // A line's piece made at once, its box as SetBox gives it (cheaper
+        // than a copy of E changed afterwards).
+        return TPiece{TEdge{a, b, E.C, E.R, E.Sweep, false, E.Op, E.Circle,
+                            T2DPoint{std::min(a.x, b.x), std::min(a.y, b.y)},
+                            T2DPoint{std::max(a.x, b.x), std::max(a.y, b.y)}, E.Src},
+                      V1, V2};
     };
 
     // The pieces: each edge cut at its points in order, pieces between one
@@ -835,34 +864,53 @@ TArrangementOutcome ArrangementOfEdges(TArrangementStore &st, uint8_t Mode, T2DE
     std::vector<TPiece> &pieces = st.Pieces;
     pieces.reserve(size_t(np));
     {
-        // The points of each edge together (its ends first), then in order
-        // along it.
-        std::vector<int> &start = st.EdgeStart, &byEdge = st.ByEdge;
-        start.assign(size_t(ne) + 1, 0);
-        for (const TCut &c : cuts)
-            ++start[size_t(c.Edge) + 1];
-        for (int e = 0; e < ne; ++e)
-            start[size_t(e) + 1] += start[size_t(e)];
-        byEdge.resize(size_t(np));
-        {
-            std::vector<int> &fill = st.Ends;
-            fill.assign(start.begin(), start.end() - 1);
-            for (int i = 0; i < np; ++i)
-                byEdge[size_t(fill[size_t(cuts[size_t(i)].Edge)]++)] = i;
+        // Each edge's cuts (the points after the ends, all strictly inside
+        // it) listed in the order they were found, each with its parameter.
+        const int firstCut = 2 * ne;
+        std::vector<int> &head = st.CutHead;
+        std::vector<TCutLink> &links = st.CutLinks;
+        head.assign(size_t(ne), -1);
+        links.resize(size_t(np - firstCut));
+        for (int i = np - 1; i >= firstCut; --i) {
+            const TCut &c = cuts[size_t(i)];
+            links[size_t(i - firstCut)] = TCutLink{c.U, head[size_t(c.Edge)]};
+            head[size_t(c.Edge)] = i - firstCut;
         }
+        std::vector<std::pair<double, int>> &along = st.AlongEdge;   // parameter, point
         for (int ei = 0; ei < ne; ++ei) {
-            const auto first = byEdge.begin() + start[size_t(ei)], last = byEdge.begin() + start[size_t(ei) + 1];
-            if (last - first > 2)
-                std::sort(first, last, [&](int p, int q) { return cuts[size_t(p)].U < cuts[size_t(q)].U; });
-            else if (last - first == 2 && cuts[size_t(first[0])].U > cuts[size_t(first[1])].U)
-                std::swap(first[0], first[1]);
+            // The edge's points in order along it, its ends first and last.
+            // Points with the same parameter keep their order as a sort of
+            // all of them leaves it: on up to 16 that sort is an insertion
+            // (the ends, at 0 and 1, stay where they are), beyond it is
+            // asked with the very same sequence.
+            along.resize(16);
+            along[0] = {0.0, 2 * ei};
+            size_t n = 1;
+            int k = head[size_t(ei)];
+            for (; k >= 0 && n < 15; k = links[size_t(k)].Next) {
+                const double u = links[size_t(k)].U;
+                size_t m = n++;
+                for (; m > 1 && u < along[m - 1].first; --m)
+                    along[m] = along[m - 1];
+                along[m] = {u, firstCut + k};
+            }
+            if (k < 0)
+                along[n++] = {1.0, 2 * ei + 1};
+            else {
+                along.resize(1);
+                along.emplace_back(1.0, 2 * ei + 1);
+                for (k = head[size_t(ei)]; k >= 0; k = links[size_t(k)].Next)
+                    along.emplace_back(links[size_t(k)].U, firstCut + k);
+                std::sort(along.begin(), along.end(), [](const auto &P, const auto &Q) { return P.first < Q.first; });
+                n = along.size();
+            }
             const TEdge &e = edges[size_t(ei)];
             if (general) {
                 // The middles of the pieces that the cut by the other
                 // operand makes, where the side tests probe.
                 double u0 = 0;
-                for (auto k = first + 1; k != last; ++k) {
-                    const TCut &c = cuts[size_t(*k)];
+                for (size_t m = 1; m < n; ++m) {
+                    const TCut &c = cuts[size_t(along[m].second)];
                     if (c.Kind != 0 && c.Kind != 1)
                         continue;   // the old cut is by the other operand alone
                     const double um = (u0 + c.U) / 2;
@@ -873,13 +921,13 @@ TArrangementOutcome ArrangementOfEdges(TArrangementStore &st, uint8_t Mode, T2DE
                 }
             }
             const size_t firstPiece = pieces.size();
-            int prev = vertex(*first);
-            double prevU = cuts[size_t(*first)].U;
-            for (auto k = first + 1; k != last; ++k) {
-                const int v = vertex(*k);
-                const double u = cuts[size_t(*k)].U;
+            int prev = vertex(2 * ei);
+            double prevU = 0;
+            for (size_t m = 1; m < n; ++m) {
+                const int v = vertex(along[m].second);
                 if (v == prev)
                     continue;
+                const double u = along[m].first;
                 pieces.push_back(piece(e, prev, v, u - prevU));
                 prev = v;
                 prevU = u;

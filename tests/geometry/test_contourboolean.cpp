@@ -202,10 +202,11 @@ TEST(ContoursBoolean, DisjointTouchingAndCoincident)
 // An outline against itself moved by less than the tolerance is that
 // outline, wherever it lies: at the origin, a factory's length away, and
 // beyond the reach at which the merge of points stops telling its grid's
-// cells apart (there all points share the outermost cells).
+// cells apart (there all points share the outermost cells; 5e10 is beyond
+// it for cells up to 45 tolerances wide).
 TEST(ContoursBoolean, OutlineMovedByAHairAnywhere)
 {
-    for (const double at : {0.0, 1e6, -3e7, 5e9, -5e9})
+    for (const double at : {0.0, 1e6, -3e7, 5e9, -5e9, 5e10, -5e10})
         for (const T2DPoint hair : {T2DPoint{0.4 * GeomAccuracy, 0.3 * GeomAccuracy}, T2DPoint{-0.7 * GeomAccuracy, 0}})
             for (const uint8_t mode : {0, 1, 2}) {
                 SCOPED_TRACE("at " + std::to_string(at) + " hair " + std::to_string(hair.x) + " mode " +
