@@ -630,6 +630,9 @@ struct TArrangementStore
     std::vector<TKept> Kept;
     std::vector<uint8_t> Used;
     TBands Bands[2];
+    // The vertices near pieces, the closing check and the grouping.
+    std::vector<uint8_t> EndsPiece;
+    std::vector<int> NearIds, NearCell;
 
     void Recycle() noexcept
     {
@@ -898,51 +901,67 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
         // The vertices that end pieces by the cells of a grid over the
         // pieces, each piece against those of the cells its box grown by the
         // tolerance meets (a sweep along x was quadratic in a column of
-        // edges with the same x).
+        // edges with the same x). The order of a cell's vertices does not
+        // matter: a piece's finds are sorted.
         const TCellGrid grid = TCellGrid::Over(pieces, Tol);
         std::vector<int> &start = st.EdgeStart;
         std::vector<TByCell> &verts = st.ByCell;
         {
-            std::vector<int> &seen = st.Ends;
-            seen.assign(size_t(np), 0);
+            std::vector<uint8_t> &ends = st.EndsPiece;
+            ends.assign(size_t(np), 0);
+            for (const TPiece &p : pieces) {
+                ends[size_t(p.V1)] = 1;
+                ends[size_t(p.V2)] = 1;
+            }
+            std::vector<int> &ids = st.NearIds, &cellOf = st.NearCell;
+            ids.resize(size_t(np));
+            size_t n = 0;
+            for (int v = 0; v < np; ++v) {
+                ids[n] = v;
+                n += ends[size_t(v)];
+            }
             start.assign(grid.Cells() + 1, 0);
-            for (const TPiece &p : pieces)
-                for (const int v : {p.V1, p.V2})
-                    if (!seen[size_t(v)]) {
-                        seen[size_t(v)] = 1;
-                        ++start[grid.CellOf(cuts[size_t(v)].P) + 1];
-                    }
+            cellOf.resize(n);
+            for (size_t k = 0; k < n; ++k) {
+                const size_t c = grid.CellOf(cuts[size_t(ids[k])].P);
+                cellOf[k] = int(c);
+                ++start[c + 1];
+            }
             for (size_t c = 1; c < start.size(); ++c)
                 start[c] += start[c - 1];
-            verts.resize(size_t(start.back()));
+            verts.resize(n);
             std::vector<int> &fill = st.Fill;
             fill.assign(start.begin(), start.end() - 1);
-            for (const TPiece &p : pieces)
-                for (const int v : {p.V1, p.V2})
-                    if (seen[size_t(v)] == 1) {
-                        seen[size_t(v)] = 2;
-                        const T2DPoint &q = cuts[size_t(v)].P;
-                        verts[size_t(fill[grid.CellOf(q)]++)] = TByCell{q.x, q.y, v};
-                    }
+            for (size_t k = 0; k < n; ++k) {
+                const T2DPoint &q = cuts[size_t(ids[k])].P;
+                verts[size_t(fill[size_t(cellOf[k])]++)] = TByCell{q.x, q.y, ids[k]};
+            }
         }
         auto &on = st.On;
+        // The grid's row length: the cells of its two ends on the first row.
+        const size_t cols = grid.CellOf({GeomInfinity, -GeomInfinity}) - grid.CellOf({-GeomInfinity, -GeomInfinity}) + 1;
         size_t from = 0;
         for (int round = 0; round < 2; ++round) {
             const size_t to = pieces.size();
             for (size_t i = from; i < to; ++i) {
                 on.clear();
-                const TEdge g = pieces[i].G;
-                // A line's vertices farther than the tolerance from its
-                // line are passed over at the cost of a cross product.
-                const T2DPoint d = Sub2D(g.P2, g.P1);
-                const double reach = g.Arc ? GeomInfinity : Tol * std::sqrt(d.x * d.x + d.y * d.y) * (1 + 1e-9);
-                grid.Visit(g.Min.x - Tol, g.Min.y - Tol, g.Max.x + Tol, g.Max.y + Tol, [&](size_t c) {
-                    for (int k = start[c]; k < start[c + 1]; ++k) {
+                const TEdge &g = pieces[size_t(i)].G;   // nothing is added to the pieces while it is read
+                const int v1 = pieces[size_t(i)].V1, v2 = pieces[size_t(i)].V2;
+                const double x1 = g.Min.x - Tol, y1 = g.Min.y - Tol, x2 = g.Max.x + Tol, y2 = g.Max.y + Tol;
+                // The vertices of a run of neighbouring cells lie together:
+                // one scan each.
+                const auto scan = [&](size_t C1, size_t C2) {
+                    for (int k = start[C1]; k < start[C2 + 1]; ++k) {
                         const TByCell &w = verts[size_t(k)];
-                        if (w.Column < g.Min.x - Tol || w.Column > g.Max.x + Tol || w.Y < g.Min.y - Tol ||
-                            w.Y > g.Max.y + Tol || w.I == pieces[i].V1 || w.I == pieces[i].V2)
+                        // All at once, one branch that is seldom taken (the
+                        // sides of the box fail at random).
+                        if ((w.Column < x1) | (w.Column > x2) | (w.Y < y1) | (w.Y > y2) | (w.I == v1) | (w.I == v2))
                             continue;
-                        const T2DPoint v{w.Column, w.Y};
+                        // A line's vertices farther than the tolerance from
+                        // its line are passed over at the cost of a cross
+                        // product.
+                        const T2DPoint v{w.Column, w.Y}, d = Sub2D(g.P2, g.P1);
+                        const double reach = g.Arc ? GeomInfinity : Tol * std::sqrt(d.x * d.x + d.y * d.y) * (1 + 1e-9);
                         if (std::abs(Cross(d, Sub2D(v, g.P1))) > reach)
                             continue;
                         T2DPoint foot;
@@ -950,7 +969,13 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
                         if (Foot(g, v, foot, u) && Distance2D(foot, v) < Tol)
                             on.emplace_back(u, w.I);
                     }
-                });
+                };
+                // Row by row: the cells of one row that the box meets are
+                // consecutive, and so are their vertices.
+                const size_t c1 = grid.CellOf({x1, y1}), c2 = grid.CellOf({x2, y2});
+                const size_t w1 = c1 % cols, w2 = c2 % cols;
+                for (size_t r = c1 - w1; r <= c2 - w2; r += cols)
+                    scan(r + w1, r + w2);
                 if (on.empty())
                     continue;
                 general = false;
@@ -983,13 +1008,16 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
     // Each operand's pieces close into contours: every vertex an even number
     // of ends of them.
     {
-        std::vector<int> &ends = st.Ends;
+        // Counted as they turn odd and even again, with no pass over all.
+        std::vector<uint8_t> &ends = st.EndsPiece;
         ends.assign(size_t(np) * 2, 0);
-        for (const TPiece &p : pieces) {
-            ends[size_t(p.V1) * 2 + p.G.Op] ^= 1;
-            ends[size_t(p.V2) * 2 + p.G.Op] ^= 1;
-        }
-        if (std::any_of(ends.begin(), ends.end(), [](int x) { return x != 0; }))
+        int odd = 0;
+        for (const TPiece &p : pieces)
+            for (const size_t e : {size_t(p.V1) * 2 + p.G.Op, size_t(p.V2) * 2 + p.G.Op}) {
+                ends[e] ^= 1;
+                odd += 2 * ends[e] - 1;
+            }
+        if (odd != 0)
             return TArrangementOutcome::NotClosed;
     }
 
