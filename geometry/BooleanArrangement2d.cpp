@@ -7,6 +7,7 @@
 #include "geometry/ThreadScratch.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numeric>
 #include <tuple>
@@ -611,6 +612,12 @@ private:
     bool FFinite = true;
 };
 
+// A piece's lower and higher vertex and its operand, for the grouping.
+struct TSpan
+{
+    int Low, High, Op;
+};
+
 // The arrays of one call, kept per thread from call to call.
 struct TArrangementStore
 {
@@ -621,7 +628,7 @@ struct TArrangementStore
     TCellTable Cells;
     std::vector<int> Fill;
     std::vector<int> NextInCell;
-    std::vector<int> Parent, ByEdge, EdgeStart, ByEnds, GroupFirst, Count, FirstOf, ByStart, KeptWhole,
+    std::vector<int> Parent, ByEdge, EdgeStart, ByEnds, GroupFirst, Count, FirstOf, KeptWhole,
         Ends;
     std::vector<std::pair<double, int>> On;
     std::vector<TPiece> Pieces;
@@ -632,7 +639,9 @@ struct TArrangementStore
     TBands Bands[2];
     // The vertices near pieces, the closing check and the grouping.
     std::vector<uint8_t> EndsPiece;
-    std::vector<int> NearIds, NearCell;
+    std::vector<int> NearIds, NearCell, GroupCount;
+    std::vector<TSpan> Spans;
+    std::vector<uint64_t> Lows, KeptByStart;
 
     void Recycle() noexcept
     {
@@ -1064,33 +1073,60 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
     }
 
     std::vector<T2DPoint> &middles = st.Middles;
-    middles.resize(pieces.size());
-    for (size_t i = 0; i < pieces.size(); ++i)
-        middles[i] = MiddleOf(pieces[i].G);
+    const int npc = int(pieces.size());
+    middles.resize(size_t(npc));
 
     // The edges of the arrangement: pieces between the same two vertices
     // whose middles lie within the tolerance of each other.
     // By their lower vertex (a bucket each), then by the higher one, in the
-    // order the pieces were made where both are the same.
-    std::vector<int> &byEnds = st.ByEnds, &lowStart = st.Fill;
-    lowStart.assign(size_t(np) + 1, 0);
-    for (const TPiece &p : pieces)
-        ++lowStart[size_t(std::min(p.V1, p.V2)) + 1];
-    for (int v = 0; v < np; ++v)
-        lowStart[size_t(v) + 1] += lowStart[size_t(v)];
-    byEnds.resize(pieces.size());
-    {
-        std::vector<int> &fill = st.Ends;
-        fill.assign(lowStart.begin(), lowStart.end() - 1);
-        for (int i = 0; i < int(pieces.size()); ++i)
-            byEnds[size_t(fill[size_t(std::min(pieces[size_t(i)].V1, pieces[size_t(i)].V2))]++)] = i;
+    // order the pieces were made where both are the same. The buckets are
+    // taken in order from a bit per vertex, so that only those that hold
+    // pieces are looked at.
+    std::vector<TSpan> &span = st.Spans;
+    std::vector<uint64_t> &lows = st.Lows;
+    std::vector<int> &lowCount = st.Count, &lowStart = st.Fill;
+    span.resize(size_t(npc));
+    lows.assign(size_t(np) / 64 + 1, 0);
+    lowCount.resize(size_t(np));
+    lowStart.resize(size_t(np));
+    for (int i = 0; i < npc; ++i) {
+        const TPiece &p = pieces[size_t(i)];
+        middles[size_t(i)] = MiddleOf(p.G);
+        const int lo = std::min(p.V1, p.V2);
+        span[size_t(i)] = TSpan{lo, std::max(p.V1, p.V2), p.G.Op};
+        lowCount[size_t(lo)] = 0;
+        lows[size_t(lo) / 64] |= uint64_t(1) << (lo % 64);
     }
-    const auto high = [&](int i) { return std::max(pieces[size_t(i)].V1, pieces[size_t(i)].V2); };
+    for (const TSpan &sp : span)
+        ++lowCount[size_t(sp.Low)];
+    const auto eachLow = [&](auto &&Do) {
+        for (size_t w = 0; w < lows.size(); ++w)
+            for (uint64_t bits = lows[w]; bits != 0; bits &= bits - 1)
+                Do(int(w * 64) + std::countr_zero(bits));
+    };
+    {
+        int at = 0;
+        eachLow([&](int Lo) {
+            lowStart[size_t(Lo)] = at;
+            at += lowCount[size_t(Lo)];
+        });
+    }
+    std::vector<int> &byEnds = st.ByEnds;
+    byEnds.resize(size_t(npc));
+    for (int i = 0; i < npc; ++i)
+        byEnds[size_t(lowStart[size_t(span[size_t(i)].Low)]++)] = i;   // each start moves to its bucket's end
+    const auto high = [&](int i) { return span[size_t(i)].High; };
     std::vector<int> &groupFirst = st.GroupFirst;   // each group's first piece
+    // Per group and operand (2 g + op): how many of its pieces are the
+    // operand's, and the first of them (the least index: a group's pieces
+    // come in the order they were made).
+    std::vector<int> &count = st.GroupCount, &firstOf = st.FirstOf;
     groupFirst.clear();
-    for (int v = 0; v < np; ++v) {
-        const auto first = byEnds.begin() + lowStart[size_t(v)], last = byEnds.begin() + lowStart[size_t(v) + 1];
-        for (auto k = first + (first != last); k < last; ++k)   // a few: by insertion, keeping the order
+    count.clear();
+    firstOf.clear();
+    eachLow([&](int Lo) {
+        const auto last = byEnds.begin() + lowStart[size_t(Lo)], first = last - lowCount[size_t(Lo)];
+        for (auto k = first + 1; k < last; ++k)   // a few: by insertion, keeping the order
             for (auto m = k; m != first && high(m[-1]) > high(*m); --m)
                 std::iter_swap(m - 1, m);
         for (auto k = first; k != last;) {
@@ -1106,22 +1142,18 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
                 if (p.Group < 0) {
                     p.Group = int(groupFirst.size());
                     groupFirst.push_back(*m);
+                    count.insert(count.end(), {0, 0});
+                    firstOf.insert(firstOf.end(), {-1, -1});
                 }
+                const size_t slot = size_t(p.Group) * 2 + span[size_t(*m)].Op;
+                ++count[slot];
+                if (firstOf[slot] < 0)
+                    firstOf[slot] = *m;
             }
             k = end;
         }
-    }
+    });
     const int ng = int(groupFirst.size());
-    std::vector<int> &count = st.Count, &firstOf = st.FirstOf;
-    count.assign(size_t(ng) * 2, 0);
-    firstOf.assign(size_t(ng) * 2, -1);
-    for (int i = 0; i < int(pieces.size()); ++i) {
-        const TPiece &p = pieces[size_t(i)];
-        const size_t slot = size_t(p.Group) * 2 + p.G.Op;
-        ++count[slot];
-        if (firstOf[slot] < 0)
-            firstOf[slot] = i;
-    }
 
     // Rays across bands of the pieces, for both operands at once.
     TBands(&bands)[2] = st.Bands;   // by the axis of the bands
@@ -1171,11 +1203,14 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
     // it ends (B's pieces of a subtraction taken the other way round).
     const auto startOf = [&](const TKept &k) { return Mode == 0 && k.Op == 1 ? k.V2 : k.V1; };
     const auto endOf = [&](const TKept &k) { return Mode == 0 && k.Op == 1 ? k.V1 : k.V2; };
-    std::vector<int> &byStart = st.ByStart;
+    // By their start, each beside its index (start high, index low): the
+    // sort compares the starts alone, as it always did, so that pieces
+    // starting at one vertex keep the order it gives them.
+    std::vector<uint64_t> &byStart = st.KeptByStart;
     byStart.resize(kept.size());
-    std::iota(byStart.begin(), byStart.end(), 0);
-    std::sort(byStart.begin(), byStart.end(),
-              [&](int p, int q) { return startOf(kept[size_t(p)]) < startOf(kept[size_t(q)]); });
+    for (size_t i = 0; i < kept.size(); ++i)
+        byStart[i] = uint64_t(uint32_t(startOf(kept[i]))) << 32 | uint32_t(i);
+    std::sort(byStart.begin(), byStart.end(), [](uint64_t p, uint64_t q) { return p >> 32 < q >> 32; });
     std::vector<uint8_t> &used = st.Used;
     used.assign(kept.size(), 0);
     // A circle that nothing cut and that is kept whole, both halves the
@@ -1199,11 +1234,10 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
                    : -1;
     };
     const auto takeFrom = [&](int V) {
-        auto it = std::lower_bound(byStart.begin(), byStart.end(), V,
-                                   [&](int p, int v) { return startOf(kept[size_t(p)]) < v; });
-        for (; it != byStart.end() && startOf(kept[size_t(*it)]) == V; ++it)
-            if (!used[size_t(*it)])
-                return *it;
+        auto it = std::lower_bound(byStart.begin(), byStart.end(), uint64_t(uint32_t(V)) << 32);
+        for (; it != byStart.end() && *it >> 32 == uint32_t(V); ++it)
+            if (!used[size_t(uint32_t(*it))])
+                return int(uint32_t(*it));
         return -1;
     };
     // Each piece keeps the data and colour of the element it was cut from.
@@ -1220,6 +1254,13 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
         else
             dress(to.AddLine(k.G.P1, k.G.P2), k.G.Src);
     };
+    {
+        int n[2] = {0, 0};
+        for (const TKept &k : kept)
+            ++n[k.Op];
+        ResultA.Reserve(ResultA.Count() + n[0]);
+        ResultB.Reserve(ResultB.Count() + n[1]);
+    }
     for (size_t i = 0; i < kept.size(); ++i) {
         const int other = used[i] ? -1 : circlePair(int(i));
         if (other >= 0) {
