@@ -947,8 +947,9 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
             }
         }
         auto &on = st.On;
-        // The grid's row length: the cells of its two ends on the first row.
-        const size_t cols = grid.CellOf({GeomInfinity, -GeomInfinity}) - grid.CellOf({-GeomInfinity, -GeomInfinity}) + 1;
+        // The grid's rows by the cells of the first column, its columns by
+        // those of the first row.
+        const size_t cols = grid.CellOf({GeomInfinity, -GeomInfinity}) + 1;
         size_t from = 0;
         for (int round = 0; round < 2; ++round) {
             const size_t to = pieces.size();
@@ -981,9 +982,9 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
                 };
                 // Row by row: the cells of one row that the box meets are
                 // consecutive, and so are their vertices.
-                const size_t c1 = grid.CellOf({x1, y1}), c2 = grid.CellOf({x2, y2});
-                const size_t w1 = c1 % cols, w2 = c2 % cols;
-                for (size_t r = c1 - w1; r <= c2 - w2; r += cols)
+                const size_t w1 = grid.CellOf({x1, -GeomInfinity}), w2 = grid.CellOf({x2, -GeomInfinity});
+                const size_t r2 = grid.CellOf({-GeomInfinity, y2});
+                for (size_t r = grid.CellOf({-GeomInfinity, y1}); r <= r2; r += cols)
                     scan(r + w1, r + w2);
                 if (on.empty())
                     continue;
@@ -1122,10 +1123,22 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
     // come in the order they were made).
     std::vector<int> &count = st.GroupCount, &firstOf = st.FirstOf;
     groupFirst.clear();
-    count.clear();
-    firstOf.clear();
+    count.assign(size_t(npc) * 2, 0);   // room for as many groups as pieces
+    firstOf.assign(size_t(npc) * 2, -1);
+    const auto join = [&](int I, int G) {
+        pieces[size_t(I)].Group = G;
+        const size_t slot = size_t(G) * 2 + span[size_t(I)].Op;
+        ++count[slot];
+        if (firstOf[slot] < 0)
+            firstOf[slot] = I;
+    };
     eachLow([&](int Lo) {
         const auto last = byEnds.begin() + lowStart[size_t(Lo)], first = last - lowCount[size_t(Lo)];
+        if (last - first == 1) {   // most often so
+            join(*first, int(groupFirst.size()));
+            groupFirst.push_back(*first);
+            return;
+        }
         for (auto k = first + 1; k < last; ++k)   // a few: by insertion, keeping the order
             for (auto m = k; m != first && high(m[-1]) > high(*m); --m)
                 std::iter_swap(m - 1, m);
@@ -1135,20 +1148,15 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
                 ++end;
             const size_t firstGroup = groupFirst.size();
             for (auto m = k; m != end; ++m) {
-                TPiece &p = pieces[size_t(*m)];
-                for (size_t g = firstGroup; g < groupFirst.size() && p.Group < 0; ++g)
+                int group = -1;
+                for (size_t g = firstGroup; g < groupFirst.size() && group < 0; ++g)
                     if (Distance2D(middles[size_t(*m)], middles[size_t(groupFirst[g])]) < Tol)
-                        p.Group = int(g);
-                if (p.Group < 0) {
-                    p.Group = int(groupFirst.size());
+                        group = int(g);
+                if (group < 0) {
+                    group = int(groupFirst.size());
                     groupFirst.push_back(*m);
-                    count.insert(count.end(), {0, 0});
-                    firstOf.insert(firstOf.end(), {-1, -1});
                 }
-                const size_t slot = size_t(p.Group) * 2 + span[size_t(*m)].Op;
-                ++count[slot];
-                if (firstOf[slot] < 0)
-                    firstOf[slot] = *m;
+                join(*m, group);
             }
             k = end;
         }
