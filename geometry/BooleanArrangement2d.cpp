@@ -639,7 +639,7 @@ struct TArrangementStore
     TBands Bands[2];
     // The vertices near pieces, the closing check and the grouping.
     std::vector<uint8_t> EndsPiece;
-    std::vector<int> NearIds, NearCell, GroupCount;
+    std::vector<int> NearIds, NearCell, GroupCount, StartsAt;
     std::vector<TSpan> Spans;
     std::vector<uint64_t> Lows, KeptByStart;
 
@@ -1211,14 +1211,31 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
     // it ends (B's pieces of a subtraction taken the other way round).
     const auto startOf = [&](const TKept &k) { return Mode == 0 && k.Op == 1 ? k.V2 : k.V1; };
     const auto endOf = [&](const TKept &k) { return Mode == 0 && k.Op == 1 ? k.V1 : k.V2; };
-    // By their start, each beside its index (start high, index low): the
-    // sort compares the starts alone, as it always did, so that pieces
+    // The piece that starts at each vertex, where no two start at one
+    // (most often so): no sort then. Entries of vertices that start none
+    // may be left from an earlier call; a piece is taken only where it does
+    // start at the vertex asked for.
+    std::vector<int> &startsAt = st.StartsAt;
+    if (startsAt.size() < size_t(np))
+        startsAt.resize(size_t(np), -1);
+    for (const TKept &k : kept)
+        startsAt[size_t(startOf(k))] = -1;
+    bool shared = false;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        int &at = startsAt[size_t(startOf(kept[i]))];
+        shared = shared || at >= 0;
+        at = int(i);
+    }
+    // Else by their start, each beside its index (start high, index low):
+    // the sort compares the starts alone, as it always did, so that pieces
     // starting at one vertex keep the order it gives them.
     std::vector<uint64_t> &byStart = st.KeptByStart;
-    byStart.resize(kept.size());
-    for (size_t i = 0; i < kept.size(); ++i)
-        byStart[i] = uint64_t(uint32_t(startOf(kept[i]))) << 32 | uint32_t(i);
-    std::sort(byStart.begin(), byStart.end(), [](uint64_t p, uint64_t q) { return p >> 32 < q >> 32; });
+    byStart.clear();
+    if (shared) {
+        for (size_t i = 0; i < kept.size(); ++i)
+            byStart.push_back(uint64_t(uint32_t(startOf(kept[i]))) << 32 | uint32_t(i));
+        std::sort(byStart.begin(), byStart.end(), [](uint64_t p, uint64_t q) { return p >> 32 < q >> 32; });
+    }
     std::vector<uint8_t> &used = st.Used;
     used.assign(kept.size(), 0);
     // A circle that nothing cut and that is kept whole, both halves the
@@ -1242,6 +1259,10 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
                    : -1;
     };
     const auto takeFrom = [&](int V) {
+        if (!shared) {
+            const int i = startsAt[size_t(V)];
+            return i >= 0 && size_t(i) < kept.size() && startOf(kept[size_t(i)]) == V && !used[size_t(i)] ? i : -1;
+        }
         auto it = std::lower_bound(byStart.begin(), byStart.end(), uint64_t(uint32_t(V)) << 32);
         for (; it != byStart.end() && *it >> 32 == uint32_t(V); ++it)
             if (!used[size_t(uint32_t(*it))])
