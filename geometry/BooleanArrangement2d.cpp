@@ -1122,9 +1122,10 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
     // operand's, and the first of them (the least index: a group's pieces
     // come in the order they were made).
     std::vector<int> &count = st.GroupCount, &firstOf = st.FirstOf;
-    groupFirst.clear();
-    count.assign(size_t(npc) * 2, 0);   // room for as many groups as pieces
+    groupFirst.resize(size_t(npc));   // room for as many groups as pieces
+    count.assign(size_t(npc) * 2, 0);
     firstOf.assign(size_t(npc) * 2, -1);
+    int groups = 0;
     const auto join = [&](int I, int G) {
         pieces[size_t(I)].Group = G;
         const size_t slot = size_t(G) * 2 + span[size_t(I)].Op;
@@ -1132,11 +1133,25 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
         if (firstOf[slot] < 0)
             firstOf[slot] = I;
     };
+    const auto open = [&](int I) {
+        groupFirst[size_t(groups)] = I;
+        join(I, groups++);
+    };
+    const auto together = [&](int I, int J) { return Distance2D(middles[size_t(I)], middles[size_t(J)]) < Tol; };
     eachLow([&](int Lo) {
         const auto last = byEnds.begin() + lowStart[size_t(Lo)], first = last - lowCount[size_t(Lo)];
         if (last - first == 1) {   // most often so
-            join(*first, int(groupFirst.size()));
-            groupFirst.push_back(*first);
+            open(*first);
+            return;
+        }
+        if (last - first == 2) {   // the next most often: as below, shorter
+            const bool swap = high(first[0]) > high(first[1]);
+            const int a = first[swap], b = first[!swap];
+            open(a);
+            if (high(a) == high(b) && together(b, a))
+                join(b, groups - 1);
+            else
+                open(b);
             return;
         }
         for (auto k = first + 1; k < last; ++k)   // a few: by insertion, keeping the order
@@ -1146,21 +1161,21 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
             auto end = k;
             while (end != last && high(*end) == high(*k))
                 ++end;
-            const size_t firstGroup = groupFirst.size();
+            const int firstGroup = groups;
             for (auto m = k; m != end; ++m) {
                 int group = -1;
-                for (size_t g = firstGroup; g < groupFirst.size() && group < 0; ++g)
-                    if (Distance2D(middles[size_t(*m)], middles[size_t(groupFirst[g])]) < Tol)
-                        group = int(g);
-                if (group < 0) {
-                    group = int(groupFirst.size());
-                    groupFirst.push_back(*m);
-                }
-                join(*m, group);
+                for (int g = firstGroup; g < groups && group < 0; ++g)
+                    if (together(*m, groupFirst[size_t(g)]))
+                        group = g;
+                if (group < 0)
+                    open(*m);
+                else
+                    join(*m, group);
             }
             k = end;
         }
     });
+    groupFirst.resize(size_t(groups));
     const int ng = int(groupFirst.size());
 
     // Rays across bands of the pieces, for both operands at once.
