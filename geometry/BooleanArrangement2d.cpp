@@ -7,6 +7,7 @@
 #include "geometry/ThreadScratch.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numeric>
 #include <tuple>
@@ -618,6 +619,12 @@ struct TCutLink
     int Next;
 };
 
+// A piece's lower and higher vertex and its operand, for the grouping.
+struct TSpan
+{
+    int Low, High, Op;
+};
+
 // The arrays of one call, kept per thread from call to call.
 struct TArrangementStore
 {
@@ -628,7 +635,7 @@ struct TArrangementStore
     TCellTable Cells;
     std::vector<int> Fill;
     std::vector<int> NextInCell;
-    std::vector<int> Parent, ByEdge, EdgeStart, ByEnds, GroupFirst, Count, FirstOf, ByStart, KeptWhole,
+    std::vector<int> Parent, ByEdge, EdgeStart, ByEnds, GroupFirst, Count, FirstOf, KeptWhole,
         Ends;
     std::vector<std::pair<double, int>> On;
     std::vector<int> CutHead;
@@ -640,6 +647,11 @@ struct TArrangementStore
     std::vector<TKept> Kept;
     std::vector<uint8_t> Used;
     TBands Bands[2];
+    // The vertices near pieces, the closing check and the grouping.
+    std::vector<uint8_t> EndsPiece;
+    std::vector<int> NearIds, NearCell, GroupCount, StartsAt;
+    std::vector<TSpan> Spans;
+    std::vector<uint64_t> Lows, KeptByStart;
 
     void Recycle() noexcept
     {
@@ -946,51 +958,68 @@ TArrangementOutcome ArrangementOfEdges(TArrangementStore &st, uint8_t Mode, T2DE
         // The vertices that end pieces by the cells of a grid over the
         // pieces, each piece against those of the cells its box grown by the
         // tolerance meets (a sweep along x was quadratic in a column of
-        // edges with the same x).
+        // edges with the same x). The order of a cell's vertices does not
+        // matter: a piece's finds are sorted.
         const TCellGrid grid = TCellGrid::Over(pieces, Tol);
         std::vector<int> &start = st.EdgeStart;
         std::vector<TByCell> &verts = st.ByCell;
         {
-            std::vector<int> &seen = st.Ends;
-            seen.assign(size_t(np), 0);
+            std::vector<uint8_t> &ends = st.EndsPiece;
+            ends.assign(size_t(np), 0);
+            for (const TPiece &p : pieces) {
+                ends[size_t(p.V1)] = 1;
+                ends[size_t(p.V2)] = 1;
+            }
+            std::vector<int> &ids = st.NearIds, &cellOf = st.NearCell;
+            ids.resize(size_t(np));
+            size_t n = 0;
+            for (int v = 0; v < np; ++v) {
+                ids[n] = v;
+                n += ends[size_t(v)];
+            }
             start.assign(grid.Cells() + 1, 0);
-            for (const TPiece &p : pieces)
-                for (const int v : {p.V1, p.V2})
-                    if (!seen[size_t(v)]) {
-                        seen[size_t(v)] = 1;
-                        ++start[grid.CellOf(cuts[size_t(v)].P) + 1];
-                    }
+            cellOf.resize(n);
+            for (size_t k = 0; k < n; ++k) {
+                const size_t c = grid.CellOf(cuts[size_t(ids[k])].P);
+                cellOf[k] = int(c);
+                ++start[c + 1];
+            }
             for (size_t c = 1; c < start.size(); ++c)
                 start[c] += start[c - 1];
-            verts.resize(size_t(start.back()));
+            verts.resize(n);
             std::vector<int> &fill = st.Fill;
             fill.assign(start.begin(), start.end() - 1);
-            for (const TPiece &p : pieces)
-                for (const int v : {p.V1, p.V2})
-                    if (seen[size_t(v)] == 1) {
-                        seen[size_t(v)] = 2;
-                        const T2DPoint &q = cuts[size_t(v)].P;
-                        verts[size_t(fill[grid.CellOf(q)]++)] = TByCell{q.x, q.y, v};
-                    }
+            for (size_t k = 0; k < n; ++k) {
+                const T2DPoint &q = cuts[size_t(ids[k])].P;
+                verts[size_t(fill[size_t(cellOf[k])]++)] = TByCell{q.x, q.y, ids[k]};
+            }
         }
         auto &on = st.On;
+        // The grid's rows by the cells of the first column, its columns by
+        // those of the first row.
+        const size_t cols = grid.CellOf({GeomInfinity, -GeomInfinity}) + 1;
         size_t from = 0;
         for (int round = 0; round < 2; ++round) {
             const size_t to = pieces.size();
             for (size_t i = from; i < to; ++i) {
                 on.clear();
-                const TEdge g = pieces[i].G;
-                // A line's vertices farther than the tolerance from its
-                // line are passed over at the cost of a cross product.
-                const T2DPoint d = Sub2D(g.P2, g.P1);
-                const double reach = g.Arc ? GeomInfinity : Tol * std::sqrt(d.x * d.x + d.y * d.y) * (1 + 1e-9);
-                grid.Visit(g.Min.x - Tol, g.Min.y - Tol, g.Max.x + Tol, g.Max.y + Tol, [&](size_t c) {
-                    for (int k = start[c]; k < start[c + 1]; ++k) {
+                const TEdge &g = pieces[size_t(i)].G;   // nothing is added to the pieces while it is read
+                const int v1 = pieces[size_t(i)].V1, v2 = pieces[size_t(i)].V2;
+                const double x1 = g.Min.x - Tol, y1 = g.Min.y - Tol, x2 = g.Max.x + Tol, y2 = g.Max.y + Tol;
+                // The vertices of a run of neighbouring cells lie together:
+                // one scan each.
+                const auto scan = [&](size_t C1, size_t C2) {
+                    for (int k = start[C1]; k < start[C2 + 1]; ++k) {
                         const TByCell &w = verts[size_t(k)];
-                        if (w.Column < g.Min.x - Tol || w.Column > g.Max.x + Tol || w.Y < g.Min.y - Tol ||
-                            w.Y > g.Max.y + Tol || w.I == pieces[i].V1 || w.I == pieces[i].V2)
+                        // All at once, one branch that is seldom taken (the
+                        // sides of the box fail at random).
+                        if ((w.Column < x1) | (w.Column > x2) | (w.Y < y1) | (w.Y > y2) | (w.I == v1) | (w.I == v2))
                             continue;
-                        const T2DPoint v{w.Column, w.Y};
+                        // A line's vertices farther than the tolerance from
+                        // its line are passed over at the cost of a cross
+                        // product.
+                        const T2DPoint v{w.Column, w.Y}, d = Sub2D(g.P2, g.P1);
+                        const double reach = g.Arc ? GeomInfinity : Tol * std::sqrt(d.x * d.x + d.y * d.y) * (1 + 1e-9);
                         if (std::abs(Cross(d, Sub2D(v, g.P1))) > reach)
                             continue;
                         T2DPoint foot;
@@ -998,7 +1027,13 @@ TArrangementOutcome ArrangementOfEdges(TArrangementStore &st, uint8_t Mode, T2DE
                         if (Foot(g, v, foot, u) && Distance2D(foot, v) < Tol)
                             on.emplace_back(u, w.I);
                     }
-                });
+                };
+                // Row by row: the cells of one row that the box meets are
+                // consecutive, and so are their vertices.
+                const size_t w1 = grid.CellOf({x1, -GeomInfinity}), w2 = grid.CellOf({x2, -GeomInfinity});
+                const size_t r2 = grid.CellOf({-GeomInfinity, y2});
+                for (size_t r = grid.CellOf({-GeomInfinity, y1}); r <= r2; r += cols)
+                    scan(r + w1, r + w2);
                 if (on.empty())
                     continue;
                 general = false;
@@ -1031,13 +1066,16 @@ TArrangementOutcome ArrangementOfEdges(TArrangementStore &st, uint8_t Mode, T2DE
     // Each operand's pieces close into contours: every vertex an even number
     // of ends of them.
     {
-        std::vector<int> &ends = st.Ends;
+        // Counted as they turn odd and even again, with no pass over all.
+        std::vector<uint8_t> &ends = st.EndsPiece;
         ends.assign(size_t(np) * 2, 0);
-        for (const TPiece &p : pieces) {
-            ends[size_t(p.V1) * 2 + p.G.Op] ^= 1;
-            ends[size_t(p.V2) * 2 + p.G.Op] ^= 1;
-        }
-        if (std::any_of(ends.begin(), ends.end(), [](int x) { return x != 0; }))
+        int odd = 0;
+        for (const TPiece &p : pieces)
+            for (const size_t e : {size_t(p.V1) * 2 + p.G.Op, size_t(p.V2) * 2 + p.G.Op}) {
+                ends[e] ^= 1;
+                odd += 2 * ends[e] - 1;
+            }
+        if (odd != 0)
             return TArrangementOutcome::NotClosed;
     }
 
@@ -1084,64 +1122,109 @@ TArrangementOutcome ArrangementOfEdges(TArrangementStore &st, uint8_t Mode, T2DE
     }
 
     std::vector<T2DPoint> &middles = st.Middles;
-    middles.resize(pieces.size());
-    for (size_t i = 0; i < pieces.size(); ++i)
-        middles[i] = MiddleOf(pieces[i].G);
+    const int npc = int(pieces.size());
+    middles.resize(size_t(npc));
 
     // The edges of the arrangement: pieces between the same two vertices
     // whose middles lie within the tolerance of each other.
     // By their lower vertex (a bucket each), then by the higher one, in the
-    // order the pieces were made where both are the same.
-    std::vector<int> &byEnds = st.ByEnds, &lowStart = st.Fill;
-    lowStart.assign(size_t(np) + 1, 0);
-    for (const TPiece &p : pieces)
-        ++lowStart[size_t(std::min(p.V1, p.V2)) + 1];
-    for (int v = 0; v < np; ++v)
-        lowStart[size_t(v) + 1] += lowStart[size_t(v)];
-    byEnds.resize(pieces.size());
-    {
-        std::vector<int> &fill = st.Ends;
-        fill.assign(lowStart.begin(), lowStart.end() - 1);
-        for (int i = 0; i < int(pieces.size()); ++i)
-            byEnds[size_t(fill[size_t(std::min(pieces[size_t(i)].V1, pieces[size_t(i)].V2))]++)] = i;
+    // order the pieces were made where both are the same. The buckets are
+    // taken in order from a bit per vertex, so that only those that hold
+    // pieces are looked at.
+    std::vector<TSpan> &span = st.Spans;
+    std::vector<uint64_t> &lows = st.Lows;
+    std::vector<int> &lowCount = st.Count, &lowStart = st.Fill;
+    span.resize(size_t(npc));
+    lows.assign(size_t(np) / 64 + 1, 0);
+    lowCount.resize(size_t(np));
+    lowStart.resize(size_t(np));
+    for (int i = 0; i < npc; ++i) {
+        const TPiece &p = pieces[size_t(i)];
+        middles[size_t(i)] = MiddleOf(p.G);
+        const int lo = std::min(p.V1, p.V2);
+        span[size_t(i)] = TSpan{lo, std::max(p.V1, p.V2), p.G.Op};
+        lowCount[size_t(lo)] = 0;
+        lows[size_t(lo) / 64] |= uint64_t(1) << (lo % 64);
     }
-    const auto high = [&](int i) { return std::max(pieces[size_t(i)].V1, pieces[size_t(i)].V2); };
+    for (const TSpan &sp : span)
+        ++lowCount[size_t(sp.Low)];
+    const auto eachLow = [&](auto &&Do) {
+        for (size_t w = 0; w < lows.size(); ++w)
+            for (uint64_t bits = lows[w]; bits != 0; bits &= bits - 1)
+                Do(int(w * 64) + std::countr_zero(bits));
+    };
+    {
+        int at = 0;
+        eachLow([&](int Lo) {
+            lowStart[size_t(Lo)] = at;
+            at += lowCount[size_t(Lo)];
+        });
+    }
+    std::vector<int> &byEnds = st.ByEnds;
+    byEnds.resize(size_t(npc));
+    for (int i = 0; i < npc; ++i)
+        byEnds[size_t(lowStart[size_t(span[size_t(i)].Low)]++)] = i;   // each start moves to its bucket's end
+    const auto high = [&](int i) { return span[size_t(i)].High; };
     std::vector<int> &groupFirst = st.GroupFirst;   // each group's first piece
-    groupFirst.clear();
-    for (int v = 0; v < np; ++v) {
-        const auto first = byEnds.begin() + lowStart[size_t(v)], last = byEnds.begin() + lowStart[size_t(v) + 1];
-        for (auto k = first + (first != last); k < last; ++k)   // a few: by insertion, keeping the order
+    // Per group and operand (2 g + op): how many of its pieces are the
+    // operand's, and the first of them (the least index: a group's pieces
+    // come in the order they were made).
+    std::vector<int> &count = st.GroupCount, &firstOf = st.FirstOf;
+    groupFirst.resize(size_t(npc));   // room for as many groups as pieces
+    count.assign(size_t(npc) * 2, 0);
+    firstOf.assign(size_t(npc) * 2, -1);
+    int groups = 0;
+    const auto join = [&](int I, int G) {
+        pieces[size_t(I)].Group = G;
+        const size_t slot = size_t(G) * 2 + span[size_t(I)].Op;
+        ++count[slot];
+        if (firstOf[slot] < 0)
+            firstOf[slot] = I;
+    };
+    const auto open = [&](int I) {
+        groupFirst[size_t(groups)] = I;
+        join(I, groups++);
+    };
+    const auto together = [&](int I, int J) { return Distance2D(middles[size_t(I)], middles[size_t(J)]) < Tol; };
+    eachLow([&](int Lo) {
+        const auto last = byEnds.begin() + lowStart[size_t(Lo)], first = last - lowCount[size_t(Lo)];
+        if (last - first == 1) {   // most often so
+            open(*first);
+            return;
+        }
+        if (last - first == 2) {   // the next most often: as below, shorter
+            const bool swap = high(first[0]) > high(first[1]);
+            const int a = first[swap], b = first[!swap];
+            open(a);
+            if (high(a) == high(b) && together(b, a))
+                join(b, groups - 1);
+            else
+                open(b);
+            return;
+        }
+        for (auto k = first + 1; k < last; ++k)   // a few: by insertion, keeping the order
             for (auto m = k; m != first && high(m[-1]) > high(*m); --m)
                 std::iter_swap(m - 1, m);
         for (auto k = first; k != last;) {
             auto end = k;
             while (end != last && high(*end) == high(*k))
                 ++end;
-            const size_t firstGroup = groupFirst.size();
+            const int firstGroup = groups;
             for (auto m = k; m != end; ++m) {
-                TPiece &p = pieces[size_t(*m)];
-                for (size_t g = firstGroup; g < groupFirst.size() && p.Group < 0; ++g)
-                    if (Distance2D(middles[size_t(*m)], middles[size_t(groupFirst[g])]) < Tol)
-                        p.Group = int(g);
-                if (p.Group < 0) {
-                    p.Group = int(groupFirst.size());
-                    groupFirst.push_back(*m);
-                }
+                int group = -1;
+                for (int g = firstGroup; g < groups && group < 0; ++g)
+                    if (together(*m, groupFirst[size_t(g)]))
+                        group = g;
+                if (group < 0)
+                    open(*m);
+                else
+                    join(*m, group);
             }
             k = end;
         }
-    }
+    });
+    groupFirst.resize(size_t(groups));
     const int ng = int(groupFirst.size());
-    std::vector<int> &count = st.Count, &firstOf = st.FirstOf;
-    count.assign(size_t(ng) * 2, 0);
-    firstOf.assign(size_t(ng) * 2, -1);
-    for (int i = 0; i < int(pieces.size()); ++i) {
-        const TPiece &p = pieces[size_t(i)];
-        const size_t slot = size_t(p.Group) * 2 + p.G.Op;
-        ++count[slot];
-        if (firstOf[slot] < 0)
-            firstOf[slot] = i;
-    }
 
     // Rays across bands of the pieces, for both operands at once.
     TBands(&bands)[2] = st.Bands;   // by the axis of the bands
@@ -1191,11 +1274,31 @@ TArrangementOutcome ArrangementOfEdges(TArrangementStore &st, uint8_t Mode, T2DE
     // it ends (B's pieces of a subtraction taken the other way round).
     const auto startOf = [&](const TKept &k) { return Mode == 0 && k.Op == 1 ? k.V2 : k.V1; };
     const auto endOf = [&](const TKept &k) { return Mode == 0 && k.Op == 1 ? k.V1 : k.V2; };
-    std::vector<int> &byStart = st.ByStart;
-    byStart.resize(kept.size());
-    std::iota(byStart.begin(), byStart.end(), 0);
-    std::sort(byStart.begin(), byStart.end(),
-              [&](int p, int q) { return startOf(kept[size_t(p)]) < startOf(kept[size_t(q)]); });
+    // The piece that starts at each vertex, where no two start at one
+    // (most often so): no sort then. Entries of vertices that start none
+    // may be left from an earlier call; a piece is taken only where it does
+    // start at the vertex asked for.
+    std::vector<int> &startsAt = st.StartsAt;
+    if (startsAt.size() < size_t(np))
+        startsAt.resize(size_t(np), -1);
+    for (const TKept &k : kept)
+        startsAt[size_t(startOf(k))] = -1;
+    bool shared = false;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        int &at = startsAt[size_t(startOf(kept[i]))];
+        shared = shared || at >= 0;
+        at = int(i);
+    }
+    // Else by their start, each beside its index (start high, index low):
+    // the sort compares the starts alone, as it always did, so that pieces
+    // starting at one vertex keep the order it gives them.
+    std::vector<uint64_t> &byStart = st.KeptByStart;
+    byStart.clear();
+    if (shared) {
+        for (size_t i = 0; i < kept.size(); ++i)
+            byStart.push_back(uint64_t(uint32_t(startOf(kept[i]))) << 32 | uint32_t(i));
+        std::sort(byStart.begin(), byStart.end(), [](uint64_t p, uint64_t q) { return p >> 32 < q >> 32; });
+    }
     std::vector<uint8_t> &used = st.Used;
     used.assign(kept.size(), 0);
     // A circle that nothing cut and that is kept whole, both halves the
@@ -1219,11 +1322,14 @@ TArrangementOutcome ArrangementOfEdges(TArrangementStore &st, uint8_t Mode, T2DE
                    : -1;
     };
     const auto takeFrom = [&](int V) {
-        auto it = std::lower_bound(byStart.begin(), byStart.end(), V,
-                                   [&](int p, int v) { return startOf(kept[size_t(p)]) < v; });
-        for (; it != byStart.end() && startOf(kept[size_t(*it)]) == V; ++it)
-            if (!used[size_t(*it)])
-                return *it;
+        if (!shared) {
+            const int i = startsAt[size_t(V)];
+            return i >= 0 && size_t(i) < kept.size() && startOf(kept[size_t(i)]) == V && !used[size_t(i)] ? i : -1;
+        }
+        auto it = std::lower_bound(byStart.begin(), byStart.end(), uint64_t(uint32_t(V)) << 32);
+        for (; it != byStart.end() && *it >> 32 == uint32_t(V); ++it)
+            if (!used[size_t(uint32_t(*it))])
+                return int(uint32_t(*it));
         return -1;
     };
     // Each piece keeps the data and colour of the element it was cut from.
@@ -1240,6 +1346,13 @@ TArrangementOutcome ArrangementOfEdges(TArrangementStore &st, uint8_t Mode, T2DE
         else
             dress(to.AddLine(k.G.P1, k.G.P2), k.G.Src);
     };
+    {
+        int n[2] = {0, 0};
+        for (const TKept &k : kept)
+            ++n[k.Op];
+        ResultA.Reserve(ResultA.Count() + n[0]);
+        ResultB.Reserve(ResultB.Count() + n[1]);
+    }
     for (size_t i = 0; i < kept.size(); ++i) {
         const int other = used[i] ? -1 : circlePair(int(i));
         if (other >= 0) {
