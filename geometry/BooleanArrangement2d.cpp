@@ -630,6 +630,8 @@ struct TArrangementStore
     std::vector<TKept> Kept;
     std::vector<uint8_t> Used;
     TBands Bands[2];
+    std::vector<int> AtVertex;
+    std::vector<uint8_t> Degree, LeftOf;
 
     void Recycle() noexcept
     {
@@ -1095,28 +1097,71 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
             firstOf[slot] = i;
     }
 
-    // Rays across bands of the pieces, for both operands at once.
+    // Rays across bands of the pieces, for both operands at once. Where just
+    // two edges of the arrangement meet at a vertex, the left of one runs on
+    // into the side of the other with nothing between, so one ray serves a
+    // run of such edges: each operand's parity on the left carries over,
+    // flipped by the next edge's own pieces where it runs the other way.
     TBands(&bands)[2] = st.Bands;   // by the axis of the bands
     bool built[2] = {false, false};
+    const auto flipsOf = [&](int g) { return (count[size_t(g) * 2] & 1) | (count[size_t(g) * 2 + 1] & 1) << 1; };
+    std::vector<int> &atVertex = st.AtVertex;   // the first two ends of edges at each vertex: edge * 2 + end
+    std::vector<uint8_t> &degree = st.Degree, &leftOf = st.LeftOf;
+    atVertex.resize(size_t(np) * 2);
+    degree.assign(size_t(np), 0);
+    for (int g = 0; g < ng; ++g) {
+        const TPiece &rep = pieces[size_t(groupFirst[size_t(g)])];
+        for (int end = 0; end < 2; ++end) {
+            uint8_t &d = degree[size_t(end ? rep.V2 : rep.V1)];
+            if (d < 2)
+                atVertex[size_t(end ? rep.V2 : rep.V1) * 2 + d] = g * 2 + end;
+            d = uint8_t(std::min(d + 1, 3));
+        }
+    }
+    constexpr uint8_t Unknown = 4;
+    leftOf.assign(size_t(ng), Unknown);   // bit 0 A's parity, bit 1 B's
+    // From edge G on along the run, its own way or back.
+    const auto carry = [&](int G, bool Forward) {
+        for (;;) {
+            const TPiece &rep = pieces[size_t(groupFirst[size_t(G)])];
+            const int v = Forward ? rep.V2 : rep.V1;
+            if (degree[size_t(v)] != 2)
+                return;
+            const int a = atVertex[size_t(v) * 2], b = atVertex[size_t(v) * 2 + 1];
+            const int next = a >> 1 == G ? b : a, h = next >> 1;
+            if (leftOf[size_t(h)] != Unknown)
+                return;   // round a closed run
+            // The parity on the left of the way walked.
+            const int walked = Forward ? leftOf[size_t(G)] : leftOf[size_t(G)] ^ flipsOf(G);
+            Forward = (next & 1) == 0;   // h leaves v by its first end
+            leftOf[size_t(h)] = uint8_t(Forward ? walked : walked ^ flipsOf(h));
+            G = h;
+        }
+    };
 
     std::vector<TKept> &kept = st.Kept;
     for (int g = 0; g < ng; ++g) {
         const int first = groupFirst[size_t(g)];
         const TPiece &rep = pieces[size_t(first)];
-        const T2DPoint m = middles[size_t(first)];
-        const T2DPoint t = TangentAt(rep.G, m);
-        const T2DPoint n{-t.y, t.x};   // to the left
-        const int ray = std::abs(n.x) >= std::abs(n.y) ? 0 : 1;
-        const double sign = (ray == 0 ? n.x : n.y) > 0 ? 1 : -1;
         const bool flips[2] = {count[size_t(g) * 2] % 2 != 0, count[size_t(g) * 2 + 1] % 2 != 0};
         if (!flips[0] && !flips[1])
             continue;   // both sides alike for both operands
-        const int bandAxis = ray == 0 ? 0 : 1;
-        if (!built[bandAxis]) {
-            bands[bandAxis].Build(pieces, bandAxis);
-            built[bandAxis] = true;
+        if (leftOf[size_t(g)] == Unknown) {
+            const T2DPoint m = middles[size_t(first)];
+            const T2DPoint t = TangentAt(rep.G, m);
+            const T2DPoint n{-t.y, t.x};   // to the left
+            const int ray = std::abs(n.x) >= std::abs(n.y) ? 0 : 1;
+            const double sign = (ray == 0 ? n.x : n.y) > 0 ? 1 : -1;
+            const int bandAxis = ray == 0 ? 0 : 1;
+            if (!built[bandAxis]) {
+                bands[bandAxis].Build(pieces, bandAxis);
+                built[bandAxis] = true;
+            }
+            leftOf[size_t(g)] = uint8_t(bands[bandAxis].Parity(pieces, m, sign, g));
+            carry(g, true);
+            carry(g, false);
         }
-        const int parity = bands[bandAxis].Parity(pieces, m, sign, g);
+        const int parity = leftOf[size_t(g)];
         bool left[2], right[2];
         for (int op = 0; op < 2; ++op) {
             left[op] = (parity >> op & 1) != 0;
