@@ -419,7 +419,7 @@ public:
     // over the pieces of either operand (bit 0 A's, bit 1 B's), those of
     // group Skip left out: over the band's boxes where Band(Axis) was
     // called, else over all.
-    int Parity(const std::vector<TPiece> &Pieces, const T2DPoint &M, int Axis, double Sign, int Skip) const
+    int Parity(const std::vector<TPiece> &Pieces, const T2DPoint &M, int Axis, double Sign, int Skip)
     {
         const TAxis &x = FAxes[Axis];
         const double v = Axis == 0 ? M.y : M.x;
@@ -430,21 +430,32 @@ public:
         // its start (a far side behind is a near one ahead, negated), with
         // one branch.
         const double along = Axis == 0 ? M.x : M.y, ahead = Sign > 0 ? along : -along;
-        const auto look = [&](int I) {
+        const auto off = [&](const TBox &p) {
+            return Axis == 0 ? (p.Max.y < v) | (p.Min.y > v) | ((Sign > 0 ? p.Max.x : -p.Min.x) <= ahead)
+                             : (p.Max.x < v) | (p.Min.x > v) | ((Sign > 0 ? p.Max.y : -p.Min.y) <= ahead);
+        };
+        const auto count = [&](int I) {
             const TBox &p = FBoxes[size_t(I)];
-            const bool off = Axis == 0 ? (p.Max.y < v) | (p.Min.y > v) | ((Sign > 0 ? p.Max.x : -p.Min.x) <= ahead)
-                                       : (p.Max.x < v) | (p.Min.x > v) | ((Sign > 0 ? p.Max.y : -p.Min.y) <= ahead);
-            if (off || p.Key >> 1 == Skip)
-                return;
-            n[p.Key & 1] += RayCrossings(Pieces[size_t(I)].G, M, Axis, Sign);
+            if (p.Key >> 1 != Skip)
+                n[p.Key & 1] += RayCrossings(Pieces[size_t(I)].G, M, Axis, Sign);
         };
         if (x.Banded) {
             const int b = BandOf(x, v);
             for (int k = x.Start[size_t(b)]; k < x.Start[size_t(b) + 1]; ++k)
-                look(x.Items[size_t(k)]);
-        } else
-            for (int i = 0; i < int(FBoxes.size()); ++i)
-                look(i);
+                if (!off(FBoxes[size_t(x.Items[size_t(k)])]))
+                    count(x.Items[size_t(k)]);
+        } else {
+            // The boxes that the ray meets gathered first without a branch
+            // (few of all do).
+            FHits.resize(FBoxes.size());
+            size_t hits = 0;
+            for (size_t i = 0; i < FBoxes.size(); ++i) {
+                FHits[hits] = int(i);
+                hits += !off(FBoxes[i]);
+            }
+            for (size_t k = 0; k < hits; ++k)
+                count(FHits[k]);
+        }
         return (n[0] & 1) | (n[1] & 1) << 1;
     }
 
@@ -472,7 +483,7 @@ private:
     TAxis FAxes[2];
     std::vector<TBox> FBoxes;
     std::vector<std::pair<int, int>> FRanges;
-    std::vector<int> FFill;
+    std::vector<int> FFill, FHits;
 };
 
 bool InResult(uint8_t Mode, bool InA, bool InB)
@@ -1193,7 +1204,7 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
     if (casts > 0) {
         TBands &bands = st.Bands;
         bands.Reset(pieces);
-        const bool banded = casts > 8;   // a few casts look at every box: cheaper than bands
+        const bool banded = casts > 32;   // a few dozen casts look at every box: cheaper than bands
         for (int &c : cast) {
             if (c < 0)
                 continue;
