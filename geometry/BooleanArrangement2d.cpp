@@ -360,95 +360,133 @@ int RayCrossings(const TEdge &E, const T2DPoint &M, int Axis, double Sign)
     return n;
 }
 
-// The pieces of both operands in horizontal (Axis 0) or vertical bands, for
-// the ray casts along the other axis; each band holds the boxes of its
-// pieces beside their indices.
+// The boxes of the pieces of both operands for the ray casts along either
+// axis: for a few casts each looks at every box, for more the boxes are put
+// in horizontal (Axis 0) or vertical bands first and each cast looks at its
+// band's alone. Both ways count the same pieces: a box that the ray meets
+// lies in the ray's band, and a ray beyond the bands' span meets none.
 class TBands
 {
 public:
-    void Build(const std::vector<TPiece> &Pieces, int Axis)
+    void Reset(const std::vector<TPiece> &Pieces)
     {
-        FAxis = Axis;
-        double lo = GeomInfinity, hi = -GeomInfinity;
-        for (const TPiece &p : Pieces) {
-            const TEdge &e = p.G;
-            lo = std::min(lo, Axis == 0 ? e.Min.y : e.Min.x);
-            hi = std::max(hi, Axis == 0 ? e.Max.y : e.Max.x);
+        const size_t n = Pieces.size();
+        FBoxes.resize(n);
+        double lo[2] = {GeomInfinity, GeomInfinity}, hi[2] = {-GeomInfinity, -GeomInfinity};
+        for (size_t i = 0; i < n; ++i) {
+            const TEdge &e = Pieces[i].G;
+            FBoxes[i] = TBox{e.Min, e.Max, Pieces[i].Group * 2 + e.Op};
+            lo[0] = std::min(lo[0], e.Min.y);
+            hi[0] = std::max(hi[0], e.Max.y);
+            lo[1] = std::min(lo[1], e.Min.x);
+            hi[1] = std::max(hi[1], e.Max.x);
         }
-        const int n = int(Pieces.size());
         FCount = std::clamp(int(std::sqrt(double(n))) * 2, 1, 4096);
-        FLo = lo;
-        FStep = hi > lo ? (hi - lo) / FCount : 1;
-        FPerBand = 1 / FStep;
-        FStart.assign(size_t(FCount) + 1, 0);
-        const auto range = [&](const TEdge &e, int &b0, int &b1) {
-            const double mn = Axis == 0 ? e.Min.y : e.Min.x, mx = Axis == 0 ? e.Max.y : e.Max.x;
-            b0 = Band(mn);
-            b1 = Band(mx);
-        };
-        for (const TPiece &p : Pieces) {
-            int b0, b1;
-            range(p.G, b0, b1);
-            for (int b = b0; b <= b1; ++b)
-                ++FStart[size_t(b) + 1];
-        }
-        for (int b = 0; b < FCount; ++b)
-            FStart[size_t(b) + 1] += FStart[size_t(b)];
-        FItems.resize(size_t(FStart[size_t(FCount)]));
-        FFill.assign(FStart.begin(), FStart.end() - 1);
-        for (int i = 0; i < int(Pieces.size()); ++i) {
-            const TPiece &p = Pieces[size_t(i)];
-            int b0, b1;
-            range(p.G, b0, b1);
-            for (int b = b0; b <= b1; ++b)
-                FItems[size_t(FFill[size_t(b)]++)] = TItem{p.G.Min, p.G.Max, i, p.Group, p.G.Op};
+        for (int axis = 0; axis < 2; ++axis) {
+            TAxis &x = FAxes[axis];
+            x.Lo = lo[axis];
+            x.Step = hi[axis] > lo[axis] ? (hi[axis] - lo[axis]) / FCount : 1;
+            x.PerBand = 1 / x.Step;
+            x.Top = x.Lo + x.Step * FCount;
+            x.Banded = false;
         }
     }
 
-    // The parity of the ray from M (across the bands' axis, direction Sign)
-    // over the pieces of either operand (bit 0 A's, bit 1 B's), those of
-    // group Skip left out.
-    int Parity(const std::vector<TPiece> &Pieces, const T2DPoint &M, double Sign, int Skip) const
+    // Bands across Axis, for casts that look at their band's boxes alone.
+    void Band(int Axis)
     {
-        const double v = FAxis == 0 ? M.y : M.x;
-        if (v < FLo || v > FLo + FStep * FCount)
+        TAxis &x = FAxes[Axis];
+        if (x.Banded)
+            return;
+        x.Banded = true;
+        const int n = int(FBoxes.size());
+        FRanges.resize(size_t(n));
+        x.Start.assign(size_t(FCount) + 1, 0);
+        for (int i = 0; i < n; ++i) {
+            const TBox &p = FBoxes[size_t(i)];
+            const int b0 = BandOf(x, Axis == 0 ? p.Min.y : p.Min.x), b1 = BandOf(x, Axis == 0 ? p.Max.y : p.Max.x);
+            FRanges[size_t(i)] = {b0, b1};
+            for (int b = b0; b <= b1; ++b)
+                ++x.Start[size_t(b) + 1];
+        }
+        for (int b = 0; b < FCount; ++b)
+            x.Start[size_t(b) + 1] += x.Start[size_t(b)];
+        x.Items.resize(size_t(x.Start[size_t(FCount)]));
+        FFill.assign(x.Start.begin(), x.Start.end() - 1);
+        for (int i = 0; i < n; ++i)
+            for (int b = FRanges[size_t(i)].first; b <= FRanges[size_t(i)].second; ++b)
+                x.Items[size_t(FFill[size_t(b)]++)] = i;
+    }
+
+    // The parity of the ray from M across Axis's bands (direction Sign)
+    // over the pieces of either operand (bit 0 A's, bit 1 B's), those of
+    // group Skip left out: over the band's boxes where Band(Axis) was
+    // called, else over all.
+    int Parity(const std::vector<TPiece> &Pieces, const T2DPoint &M, int Axis, double Sign, int Skip)
+    {
+        const TAxis &x = FAxes[Axis];
+        const double v = Axis == 0 ? M.y : M.x;
+        if (v < x.Lo || v > x.Top)
             return 0;
-        const int b = Band(v);
         int n[2] = {0, 0};
-        const int ray = FAxis == 0 ? 0 : 1;   // rays run across the bands
-        for (int k = FStart[size_t(b)]; k < FStart[size_t(b) + 1]; ++k) {
-            const TItem &p = FItems[size_t(k)];
-            if (ray == 0) {
-                if (p.Max.y < M.y || p.Min.y > M.y || (Sign > 0 ? p.Max.x <= M.x : p.Min.x >= M.x))
-                    continue;
-            } else if (p.Max.x < M.x || p.Min.x > M.x || (Sign > 0 ? p.Max.y <= M.y : p.Min.y >= M.y))
-                continue;
-            if (p.Group == Skip)
-                continue;
-            n[p.Op] += RayCrossings(Pieces[size_t(p.Piece)].G, M, ray, Sign);
+        // The box is passed over where it lies off the ray's line or behind
+        // its start (a far side behind is a near one ahead, negated), with
+        // one branch.
+        const double along = Axis == 0 ? M.x : M.y, ahead = Sign > 0 ? along : -along;
+        const auto off = [&](const TBox &p) {
+            return Axis == 0 ? (p.Max.y < v) | (p.Min.y > v) | ((Sign > 0 ? p.Max.x : -p.Min.x) <= ahead)
+                             : (p.Max.x < v) | (p.Min.x > v) | ((Sign > 0 ? p.Max.y : -p.Min.y) <= ahead);
+        };
+        const auto count = [&](int I) {
+            const TBox &p = FBoxes[size_t(I)];
+            if (p.Key >> 1 != Skip)
+                n[p.Key & 1] += RayCrossings(Pieces[size_t(I)].G, M, Axis, Sign);
+        };
+        if (x.Banded) {
+            const int b = BandOf(x, v);
+            for (int k = x.Start[size_t(b)]; k < x.Start[size_t(b) + 1]; ++k)
+                if (!off(FBoxes[size_t(x.Items[size_t(k)])]))
+                    count(x.Items[size_t(k)]);
+        } else {
+            // The boxes that the ray meets gathered first without a branch
+            // (few of all do).
+            FHits.resize(FBoxes.size());
+            size_t hits = 0;
+            for (size_t i = 0; i < FBoxes.size(); ++i) {
+                FHits[hits] = int(i);
+                hits += !off(FBoxes[i]);
+            }
+            for (size_t k = 0; k < hits; ++k)
+                count(FHits[k]);
         }
         return (n[0] & 1) | (n[1] & 1) << 1;
     }
 
 private:
-    struct TItem
+    struct TBox
     {
         T2DPoint Min, Max;
-        int Piece, Group;
-        uint8_t Op;
+        int Key;   // group * 2 + operand
+    };
+    struct TAxis
+    {
+        double Lo = 0, Step = 1, PerBand = 1, Top = 1;
+        bool Banded = false;
+        std::vector<int> Start, Items;
     };
 
     // Monotonic in V, as the bands of a box's ends must be.
-    int Band(double V) const
+    int BandOf(const TAxis &X, double V) const
     {
-        const double q = (V - FLo) * FPerBand;
+        const double q = (V - X.Lo) * X.PerBand;
         return q >= FCount ? FCount - 1 : q > 0 ? int(q) : 0;
     }
 
-    int FAxis = 0, FCount = 1;
-    double FLo = 0, FStep = 1, FPerBand = 1;
-    std::vector<int> FStart, FFill;
-    std::vector<TItem> FItems;
+    int FCount = 1;
+    TAxis FAxes[2];
+    std::vector<TBox> FBoxes;
+    std::vector<std::pair<int, int>> FRanges;
+    std::vector<int> FFill, FHits;
 };
 
 bool InResult(uint8_t Mode, bool InA, bool InB)
@@ -652,6 +690,12 @@ struct TArrangementStore
     std::vector<int> NearIds, NearCell, GroupCount, StartsAt;
     std::vector<TSpan> Spans;
     std::vector<uint64_t> Lows, KeptByStart;
+};
+
+    TBands Bands;
+    std::vector<int> AtVertex, RunOf, Cast;
+    std::vector<std::pair<int, int>> GroupEnds;
+    std::vector<uint8_t> Degree, LeftOf;
 
     void Recycle() noexcept
     {
@@ -1226,28 +1270,98 @@ TArrangementOutcome ArrangementOfEdges(TArrangementStore &st, uint8_t Mode, T2DE
     groupFirst.resize(size_t(groups));
     const int ng = int(groupFirst.size());
 
-    // Rays across bands of the pieces, for both operands at once.
-    TBands(&bands)[2] = st.Bands;   // by the axis of the bands
-    bool built[2] = {false, false};
+    // Rays across the pieces, for both operands at once. Where just two
+    // edges of the arrangement meet at a vertex, the left of one runs on into
+    // a side of the other with nothing between, so one ray serves a run of
+    // such edges: each operand's parity on the left carries over, flipped by
+    // the next edge's own pieces where it runs the other way.
+    const auto flipsOf = [&](int g) { return (count[size_t(g) * 2] & 1) | (count[size_t(g) * 2 + 1] & 1) << 1; };
+    std::vector<int> &atVertex = st.AtVertex;   // the first two ends of edges at each vertex: edge * 2 + end
+    std::vector<uint8_t> &degree = st.Degree;
+    atVertex.resize(size_t(np) * 2);
+    degree.assign(size_t(np), 0);
+    std::vector<std::pair<int, int>> &groupEnds = st.GroupEnds;   // the ends of each edge's first piece
+    groupEnds.resize(size_t(ng));
+    for (int g = 0; g < ng; ++g) {
+        const TPiece &rep = pieces[size_t(groupFirst[size_t(g)])];
+        groupEnds[size_t(g)] = {rep.V1, rep.V2};
+        for (int end = 0; end < 2; ++end) {
+            const int v = end ? rep.V2 : rep.V1;
+            uint8_t &d = degree[size_t(v)];
+            if (d < 2)
+                atVertex[size_t(v) * 2 + d] = g * 2 + end;
+            d = uint8_t(std::min(d + 1, 3));
+        }
+    }
+    // Each edge's run, and its parity on the left against the run's first
+    // edge's (bit 0 A's, bit 1 B's).
+    std::vector<int> &runOf = st.RunOf;
+    std::vector<uint8_t> &leftOf = st.LeftOf;
+    runOf.assign(size_t(ng), -1);
+    leftOf.resize(size_t(ng));
+    int runs = 0;
+    const auto carry = [&](int G, bool Forward) {
+        for (;;) {
+            const int v = Forward ? groupEnds[size_t(G)].second : groupEnds[size_t(G)].first;
+            if (degree[size_t(v)] != 2)
+                return;
+            const int a = atVertex[size_t(v) * 2], b = atVertex[size_t(v) * 2 + 1];
+            const int next = a >> 1 == G ? b : a, h = next >> 1;
+            if (runOf[size_t(h)] >= 0)
+                return;   // round a closed run
+            // The parity on the left of the way walked.
+            const int walked = Forward ? leftOf[size_t(G)] : leftOf[size_t(G)] ^ flipsOf(G);
+            Forward = (next & 1) == 0;   // h leaves v by its first end
+            leftOf[size_t(h)] = uint8_t(Forward ? walked : walked ^ flipsOf(h));
+            runOf[size_t(h)] = runOf[size_t(G)];
+            G = h;
+        }
+    };
+    for (int g = 0; g < ng; ++g)
+        if (runOf[size_t(g)] < 0) {
+            runOf[size_t(g)] = runs++;
+            leftOf[size_t(g)] = 0;
+            carry(g, true);
+            carry(g, false);
+        }
+    // The ray of each run that needs one: from the middle of its first edge
+    // that either operand's side changes across (the same ray as that edge's
+    // own), along the axis nearer the edge's left.
+    std::vector<int> &cast = st.Cast;   // by run: the edge * 4 + the parity on the run's first edge's left
+    cast.assign(size_t(runs), -1);
+    int casts = 0;
+    for (int g = 0; g < ng; ++g)
+        if (flipsOf(g) != 0 && cast[size_t(runOf[size_t(g)])] < 0) {
+            cast[size_t(runOf[size_t(g)])] = g * 4;
+            ++casts;
+        }
+    if (casts > 0) {
+        TBands &bands = st.Bands;
+        bands.Reset(pieces);
+        const bool banded = casts > 32;   // a few dozen casts look at every box: cheaper than bands
+        for (int &c : cast) {
+            if (c < 0)
+                continue;
+            const int g = c >> 2, first = groupFirst[size_t(g)];
+            const T2DPoint m = middles[size_t(first)];
+            const T2DPoint t = TangentAt(pieces[size_t(first)].G, m);
+            const T2DPoint n{-t.y, t.x};   // to the left
+            const int ray = std::abs(n.x) >= std::abs(n.y) ? 0 : 1;
+            const double sign = (ray == 0 ? n.x : n.y) > 0 ? 1 : -1;
+            if (banded)
+                bands.Band(ray);
+            c |= bands.Parity(pieces, m, ray, sign, g) ^ leftOf[size_t(g)];
+        }
+    }
 
     std::vector<TKept> &kept = st.Kept;
     for (int g = 0; g < ng; ++g) {
         const int first = groupFirst[size_t(g)];
         const TPiece &rep = pieces[size_t(first)];
-        const T2DPoint m = middles[size_t(first)];
-        const T2DPoint t = TangentAt(rep.G, m);
-        const T2DPoint n{-t.y, t.x};   // to the left
-        const int ray = std::abs(n.x) >= std::abs(n.y) ? 0 : 1;
-        const double sign = (ray == 0 ? n.x : n.y) > 0 ? 1 : -1;
         const bool flips[2] = {count[size_t(g) * 2] % 2 != 0, count[size_t(g) * 2 + 1] % 2 != 0};
         if (!flips[0] && !flips[1])
             continue;   // both sides alike for both operands
-        const int bandAxis = ray == 0 ? 0 : 1;
-        if (!built[bandAxis]) {
-            bands[bandAxis].Build(pieces, bandAxis);
-            built[bandAxis] = true;
-        }
-        const int parity = bands[bandAxis].Parity(pieces, m, sign, g);
+        const int parity = leftOf[size_t(g)] ^ (cast[size_t(runOf[size_t(g)])] & 3);
         bool left[2], right[2];
         for (int op = 0; op < 2; ++op) {
             left[op] = (parity >> op & 1) != 0;
