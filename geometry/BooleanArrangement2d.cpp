@@ -684,14 +684,11 @@ struct TArrangementStore
     std::vector<std::pair<T2DPoint, uint8_t>> Probes;   // and the operand
     std::vector<TKept> Kept;
     std::vector<uint8_t> Used;
-    TBands Bands[2];
     // The vertices near pieces, the closing check and the grouping.
     std::vector<uint8_t> EndsPiece;
     std::vector<int> NearIds, NearCell, GroupCount, StartsAt;
     std::vector<TSpan> Spans;
     std::vector<uint64_t> Lows, KeptByStart;
-};
-
     TBands Bands;
     std::vector<int> AtVertex, RunOf, Cast;
     std::vector<std::pair<int, int>> GroupEnds;
