@@ -621,7 +621,7 @@ public:
     // Whether the items' span was finite (else one cell holds them all).
     bool Finite() const { return FFinite; }
     size_t Cells() const { return size_t(FShape.Nx) * size_t(FShape.Ny); }
-    size_t CellOf(const T2DPoint &P) const { return Index(Col(P.x), Row(P.y)); }
+    [[gnu::always_inline]] size_t CellOf(const T2DPoint &P) const { return Index(Col(P.x), Row(P.y)); }
 
     // Each cell that the box meets.
     template <class TVisit>
