@@ -659,7 +659,8 @@ struct TArrangementStore
     std::vector<std::pair<double, int>> ByMinX;
     std::vector<TSweepEdge> Sweep;
     std::vector<TSweepBox> SweepBoxes;
-    std::vector<int> Met;
+    std::vector<int> SweepBuckets;
+    std::vector<std::pair<int, int>> Met;
     std::vector<TPairJob> Jobs;
     std::vector<TByCell> ByCell;
     TCellTable Cells;
@@ -695,10 +696,12 @@ struct TArrangementStore
 // and without a branch. Where a bit is clear, the foot is not near; where
 // set, the box and the foot decide. (A line's own end fails here too: its
 // parameter is 0 or 1.)
-inline unsigned EndsMayLieNear(const TSweepEdge &Q, TLanes X, TLanes Y)
+// C is set to the ends' cross products with Q's direction.
+inline unsigned EndsMayLieNear(const TSweepEdge &Q, TLanes X, TLanes Y, TLanes &C)
 {
     const TLanes wx = X - Q.X1, wy = Y - Q.Y1;
     const TLanes c = Q.Dx * wy - Q.Dy * wx, along = wx * Q.Dx + wy * Q.Dy;
+    C = c;
     // The parameter along / L2 lies in (0, 1) only where along is positive
     // and below L2.
     const TMask ok = ~(c * c > Q.Near) & (along > Lanes(0)) & (along < Q.L2);
@@ -706,14 +709,13 @@ inline unsigned EndsMayLieNear(const TSweepEdge &Q, TLanes X, TLanes Y)
 }
 
 // Whether lines E and F can cross inside both: Crossings' quotients lie in
-// (0, 1) only where their numerators (t and s, a lane each) are of the
-// denominator's sign and smaller than it.
-inline bool MayCross(const TSweepEdge &E, const TSweepEdge &F)
+// (0, 1) only where their numerators are of the denominator's sign and
+// smaller than it. The numerators are, to the bit, the cross products that
+// EndsMayLieNear gives for E's first end against F (CF) and, negated, for
+// F's first end against E (CE): the same products of the same differences.
+inline bool MayCross(const TSweepEdge &E, const TSweepEdge &F, double CF, double CE)
 {
-    const double den = E.Dx[0] * F.Dy[0] - E.Dy[0] * F.Dx[0];
-    const TLanes wx = F.X1 - E.X1, wy = F.Y1 - E.Y1;
-    const TLanes ts = wx * TLanes{F.Dy[0], E.Dy[0]} - wy * TLanes{F.Dx[0], E.Dx[0]};
-    const TLanes d = Lanes(den), zero = Lanes(0);
+    const TLanes d = Lanes(E.Dx[0] * F.Dy[0] - E.Dy[0] * F.Dx[0]), ts{CF, -CE}, zero = Lanes(0);
     const TMask up = d > zero;
     const TMask in = (up & (ts > zero) & (ts < d)) | (~up & (ts < zero) & (ts > d));
     return (in[0] & in[1]) != 0;
@@ -778,6 +780,57 @@ void AddFeet(const std::vector<TEdge> &edges, int i, int j, TCut *&Out, bool &ge
         }
 }
 
+// The edges by their least x, by index where the same (the order of the
+// sweep), into St.ByMinX: bucketed by x in index order, each bucket's few
+// then put in order by insertion (a sort of the pairs costs more). The
+// bucket of an x never decreases with it, so the buckets keep the order.
+void SortByLeastX(const std::vector<TEdge> &edges, TArrangementStore &st)
+{
+    const int ne = int(edges.size());
+    auto &order = st.ByMinX;
+    double lo = GeomInfinity, hi = -GeomInfinity;
+    for (const TEdge &e : edges) {
+        lo = std::min(lo, e.Min.x);
+        hi = std::max(hi, e.Min.x);
+    }
+    const double perBucket = hi > lo ? ne / (hi - lo) : 0;
+    if (ne < 2 || !std::isfinite(perBucket) || !std::isfinite(hi - lo)) {
+        for (int i = 0; i < ne; ++i)
+            order[size_t(i)] = {edges[size_t(i)].Min.x, i};
+        std::sort(order.begin(), order.begin() + ne);
+        return;
+    }
+    const auto bucket = [&](double X) {
+        const double q = (X - lo) * perBucket;
+        return q >= ne - 1 ? ne - 1 : q > 0 ? int(q) : 0;
+    };
+    std::vector<int> &start = st.SweepBuckets;
+    std::fill(start.begin(), start.begin() + ne + 1, 0);
+    for (const TEdge &e : edges)
+        ++start[size_t(bucket(e.Min.x)) + 1];
+    for (int b = 0; b < ne; ++b)
+        start[size_t(b) + 1] += start[size_t(b)];
+    for (int i = 0; i < ne; ++i) {
+        const double x = edges[size_t(i)].Min.x;
+        order[size_t(start[size_t(bucket(x))]++)] = {x, i};
+    }
+    // start[b] is now the end of bucket b. A crowded bucket (x gathered in
+    // a cluster) is sorted, lest the insertion go quadratic.
+    for (int b = 0, first = 0; b < ne; first = start[size_t(b)], ++b) {
+        if (start[size_t(b)] - first > 16) {
+            std::sort(order.begin() + first, order.begin() + start[size_t(b)]);
+            continue;
+        }
+        for (int k = first + 1; k < start[size_t(b)]; ++k) {
+            const std::pair<double, int> v = order[size_t(k)];
+            int m = k;
+            for (; m > first && order[size_t(m) - 1].first > v.first; --m)
+                order[size_t(m)] = order[size_t(m) - 1];
+            order[size_t(m)] = v;
+        }
+    }
+}
+
 // The points of the arrangement before the merge: each edge's ends, then
 // for every pair of edges whose boxes, grown by the tolerance, meet (by a
 // sweep along x) their crossings and the feet of the ends of each within
@@ -798,13 +851,11 @@ bool PairCuts(const std::vector<TEdge> &edges, TArrangementStore &st)
     std::vector<TSweepBox> &boxes = st.SweepBoxes;
     if (sweep.size() < size_t(ne)) {
         order.resize(size_t(ne));
+        st.SweepBuckets.resize(size_t(ne) + 1);
         sweep.resize(size_t(ne));
         boxes.resize(size_t(ne));
-        st.Met.resize(size_t(ne));
     }
-    for (int i = 0; i < ne; ++i)
-        order[size_t(i)] = {edges[size_t(i)].Min.x, i};
-    std::sort(order.begin(), order.begin() + ne);
+    SortByLeastX(edges, st);
     for (int k = 0; k < ne; ++k) {
         const int i = order[size_t(k)].second;
         const TEdge &e = edges[size_t(i)];
@@ -830,52 +881,56 @@ bool PairCuts(const std::vector<TEdge> &edges, TArrangementStore &st)
         boxes[size_t(k)] = TSweepBox{e.Min.x, e.Min.y, e.Max.y};
     }
 
-    std::vector<int> &met = st.Met;
-    std::vector<TPairJob> &jobs = st.Jobs;
-    size_t nj = 0, room = 0;   // the jobs, and how many points they can make
+    // The pairs whose boxes meet, in the sweep's order, gathered without a
+    // branch on each; then one run over them all (a loop over each edge's
+    // few would guess its end wrong once an edge).
+    std::vector<std::pair<int, int>> &met = st.Met;
+    size_t np = 0;
     for (int oi = 0; oi < ne; ++oi) {
+        if (met.size() < np + size_t(ne))
+            met.resize(std::max(np + size_t(ne), met.size() * 2));
         const TSweepEdge &se = sweep[size_t(oi)];
-        // The later edges whose boxes meet this one's, gathered without a
-        // branch on each.
         const double hiX = se.HiX[0], loY = se.LoY[0], hiY = se.HiY[0];
-        int n = 0;
         for (int oj = oi + 1; oj < ne; ++oj) {
             const TSweepBox &b = boxes[size_t(oj)];
             if (b.MinX > hiX)
                 break;
-            met[size_t(n)] = oj;
-            n += !(b.MinY > hiY) & !(b.MaxY < loY);
+            met[np] = {oi, oj};
+            np += !(b.MinY > hiY) & !(b.MaxY < loY);
         }
-        if (jobs.size() < nj + size_t(n) * 5)
-            jobs.resize(std::max(nj + size_t(n) * 5, jobs.size() * 2));
-        TPairJob *job = jobs.data() + nj;
-        for (int k = 0; k < n; ++k) {
-            const int oj = met[size_t(k)];
-            const TSweepEdge &sf = sweep[size_t(oj)];
-            if (se.Arc || sf.Arc) {
-                *job++ = TPairJob{oi, oj, TPairJob::Arcs};
-                room += 8;
-                continue;
-            }
-            // In the order of the cuts: the crossing, the ends of the first
-            // near the second, those of the second near the first.
-            const bool cross = MayCross(se, sf);
-            *job = TPairJob{oi, oj, TPairJob::Crossing};
-            job += cross;
-            room += size_t(cross) * 3;
-            const unsigned ef = EndsMayLieNear(sf, se.Xs, se.Ys), fe = EndsMayLieNear(se, sf.Xs, sf.Ys);
-            *job = TPairJob{oj, oi, TPairJob::FirstEnd};
-            job += ef & 1;
-            *job = TPairJob{oj, oi, TPairJob::SecondEnd};
-            job += ef >> 1;
-            *job = TPairJob{oi, oj, TPairJob::FirstEnd};
-            job += fe & 1;
-            *job = TPairJob{oi, oj, TPairJob::SecondEnd};
-            job += fe >> 1;
-        }
-        room += size_t(job - jobs.data()) - nj;
-        nj = size_t(job - jobs.data());
     }
+    std::vector<TPairJob> &jobs = st.Jobs;
+    if (jobs.size() < np * 5)
+        jobs.resize(np * 5);
+    TPairJob *job = jobs.data();
+    size_t room = 0;   // how many points the jobs can make
+    for (size_t k = 0; k < np; ++k) {
+        const auto [oi, oj] = met[k];
+        const TSweepEdge &se = sweep[size_t(oi)], &sf = sweep[size_t(oj)];
+        if (se.Arc || sf.Arc) {
+            *job++ = TPairJob{oi, oj, TPairJob::Arcs};
+            room += 8;
+            continue;
+        }
+        // In the order of the cuts: the crossing, the ends of the first near
+        // the second, those of the second near the first.
+        TLanes cf, ce;
+        const unsigned ef = EndsMayLieNear(sf, se.Xs, se.Ys, cf), fe = EndsMayLieNear(se, sf.Xs, sf.Ys, ce);
+        const bool cross = MayCross(se, sf, cf[0], ce[0]);
+        *job = TPairJob{oi, oj, TPairJob::Crossing};
+        job += cross;
+        room += size_t(cross) * 3;
+        *job = TPairJob{oj, oi, TPairJob::FirstEnd};
+        job += ef & 1;
+        *job = TPairJob{oj, oi, TPairJob::SecondEnd};
+        job += ef >> 1;
+        *job = TPairJob{oi, oj, TPairJob::FirstEnd};
+        job += fe & 1;
+        *job = TPairJob{oi, oj, TPairJob::SecondEnd};
+        job += fe >> 1;
+    }
+    const size_t nj = size_t(job - jobs.data());
+    room += nj;
 
     // The ends (first, so that they name the vertices), then the jobs'
     // points: up to four of a crossing, one of an end, eight of a pair with
