@@ -622,14 +622,14 @@ inline TLanes Lanes(double V)
 }
 
 // An edge as the sweep along x reads it, in the sweep's order: its ends'
-// coordinates (a lane each); its box grown by the tolerance; for a line its
-// direction D, D's squared length, and the bound of the squared cross
-// product of D and an end near the line; each of those in both lanes.
+// coordinates (a lane each); in both lanes its first end, its direction D,
+// D's squared length and the bound of the squared cross product of D and an
+// end near the line (for a line); its box grown by the tolerance.
 struct TSweepEdge
 {
     TLanes Xs, Ys;
-    TLanes LoX, HiX, LoY, HiY;
-    TLanes X1, Y1, X2, Y2, Dx, Dy, L2, Near;
+    TLanes X1, Y1, Dx, Dy, L2, Near;
+    double LoX, HiX, LoY, HiY;
     int I;
     bool Arc;
 };
@@ -862,14 +862,12 @@ bool PairCuts(const std::vector<TEdge> &edges, TArrangementStore &st)
         TSweepEdge &s = sweep[size_t(k)];
         s.Xs = TLanes{e.P1.x, e.P2.x};
         s.Ys = TLanes{e.P1.y, e.P2.y};
-        s.LoX = Lanes(e.Min.x - Tol);
-        s.HiX = Lanes(e.Max.x + Tol);
-        s.LoY = Lanes(e.Min.y - Tol);
-        s.HiY = Lanes(e.Max.y + Tol);
+        s.LoX = e.Min.x - Tol;
+        s.HiX = e.Max.x + Tol;
+        s.LoY = e.Min.y - Tol;
+        s.HiY = e.Max.y + Tol;
         s.X1 = Lanes(e.P1.x);
         s.Y1 = Lanes(e.P1.y);
-        s.X2 = Lanes(e.P2.x);
-        s.Y2 = Lanes(e.P2.y);
         const T2DPoint d = Sub2D(e.P2, e.P1);
         const double l2 = d.x * d.x + d.y * d.y;
         s.Dx = Lanes(d.x);
@@ -890,7 +888,7 @@ bool PairCuts(const std::vector<TEdge> &edges, TArrangementStore &st)
         if (met.size() < np + size_t(ne))
             met.resize(std::max(np + size_t(ne), met.size() * 2));
         const TSweepEdge &se = sweep[size_t(oi)];
-        const double hiX = se.HiX[0], loY = se.LoY[0], hiY = se.HiY[0];
+        const double hiX = se.HiX, loY = se.LoY, hiY = se.HiY;
         for (int oj = oi + 1; oj < ne; ++oj) {
             const TSweepBox &b = boxes[size_t(oj)];
             if (b.MinX > hiX)
@@ -954,7 +952,7 @@ bool PairCuts(const std::vector<TEdge> &edges, TArrangementStore &st)
             const double x1 = q.X1[0], y1 = q.Y1[0], dx = q.Dx[0], dy = q.Dy[0];
             const double u = ((v.x - x1) * dx + (v.y - y1) * dy) / q.L2[0];
             const T2DPoint f{x1 + dx * u, y1 + dy * u};
-            const bool inBox = !(v.x < q.LoX[0]) & !(v.x > q.HiX[0]) & !(v.y < q.LoY[0]) & !(v.y > q.HiY[0]);
+            const bool inBox = !(v.x < q.LoX) & !(v.x > q.HiX) & !(v.y < q.LoY) & !(v.y > q.HiY);
             const bool near = inBox & (u > 0) & (u < 1) & (Distance2D(f, v) < Tol);
             Put(out, f, q.I, u, 2);
             out += near;
