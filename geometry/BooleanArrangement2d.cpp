@@ -663,12 +663,57 @@ struct TSpan
     int Low, High, Op;
 };
 
+// Two doubles taken by one instruction (the compilers' vector extension):
+// each lane rounds as the same operation on one double does.
+typedef double TLanes __attribute__((vector_size(16)));
+typedef int64_t TMask __attribute__((vector_size(16)));
+
+inline TLanes Lanes(double V)
+{
+    return TLanes{V, V};
+}
+
+// An edge as the sweep along x reads it, in the sweep's order: its ends'
+// coordinates (a lane each); in both lanes its first end, its direction D,
+// D's squared length and the bound of the squared cross product of D and an
+// end near the line (for a line); its box grown by the tolerance.
+struct TSweepEdge
+{
+    TLanes Xs, Ys;
+    TLanes X1, Y1, Dx, Dy, L2, Near;
+    double LoX, HiX, LoY, HiY;
+    int I;
+    bool Arc;
+};
+
+// An edge's box as the sweep looks for the later edges that meet it.
+struct TSweepBox
+{
+    double MinX, MinY, MaxY;
+};
+
+// What is left to do for a pair of edges once the tests without a
+// division have passed it over: the foot of an end of edge Other on line Q,
+// the crossings of two lines (Q the first in the sweep), or everything of a
+// pair with an arc.
+struct TPairJob
+{
+    enum : uint8_t { FirstEnd, SecondEnd, Crossing, Arcs };
+    int Q, Other;
+    uint8_t What;
+};
+
 // The arrays of one call, kept per thread from call to call.
 struct TArrangementStore
 {
     std::vector<TEdge> Edges;
     std::vector<TCut> Cuts;
     std::vector<std::pair<double, int>> ByMinX;
+    std::vector<TSweepEdge> Sweep;
+    std::vector<TSweepBox> SweepBoxes;
+    std::vector<int> SweepBuckets;
+    std::vector<std::pair<int, int>> Met;
+    std::vector<TPairJob> Jobs;
     std::vector<TByCell> ByCell;
     TCellTable Cells;
     std::vector<int> Fill;
@@ -708,6 +753,284 @@ struct TArrangementStore
     }
 };
 
+// Whether the ends X, Y (a lane each) can lie within the tolerance of line
+// Q's inside, a bit for each: AddFeet's test of the distance from the line
+// and the foot's parameter told without the division, both ends at once
+// and without a branch. Where a bit is clear, the foot is not near; where
+// set, the box and the foot decide. (A line's own end fails here too: its
+// parameter is 0 or 1.)
+// C is set to the ends' cross products with Q's direction.
+inline unsigned EndsMayLieNear(const TSweepEdge &Q, TLanes X, TLanes Y, TLanes &C)
+{
+    const TLanes wx = X - Q.X1, wy = Y - Q.Y1;
+    const TLanes c = Q.Dx * wy - Q.Dy * wx, along = wx * Q.Dx + wy * Q.Dy;
+    C = c;
+    // The parameter along / L2 lies in (0, 1) only where along is positive
+    // and below L2.
+    const TMask ok = ~(c * c > Q.Near) & (along > Lanes(0)) & (along < Q.L2);
+    return unsigned(ok[0] & 1) | unsigned(ok[1] & 2);
+}
+
+// Whether lines E and F can cross inside both: Crossings' quotients lie in
+// (0, 1) only where their numerators are of the denominator's sign and
+// smaller than it. The numerators are, to the bit, the cross products that
+// EndsMayLieNear gives for E's first end against F (CF) and, negated, for
+// F's first end against E (CE): the same products of the same differences.
+inline bool MayCross(const TSweepEdge &E, const TSweepEdge &F, double CF, double CE)
+{
+    const TLanes d = Lanes(E.Dx[0] * F.Dy[0] - E.Dy[0] * F.Dx[0]), ts{CF, -CE}, zero = Lanes(0);
+    const TMask up = d > zero;
+    const TMask in = (up & (ts > zero) & (ts < d)) | (~up & (ts < zero) & (ts > d));
+    return (in[0] & in[1]) != 0;
+}
+
+// Writes a point field by field (a whole TCut built first goes through the
+// stack and is read back in a way the processor cannot forward: it stalls).
+inline void Put(TCut *Out, const T2DPoint &P, int Edge, double U, uint8_t Kind)
+{
+    Out->P = P;
+    Out->Edge = Edge;
+    Out->U = U;
+    Out->Kind = Kind;
+}
+
+// The crossings of edges I and J (of any kind) inside both, written at Out
+// (at most four points).
+void AddCrossings(const std::vector<TEdge> &edges, int i, int j, TCut *&Out, bool &general)
+{
+    const TEdge &e = edges[size_t(i)], &f = edges[size_t(j)];
+    T2DPoint x[2];
+    bool touch = false;
+    const int k = Crossings(e, f, x, touch);
+    for (int m = 0; m < k; ++m) {
+        double ue, uf;
+        // A crossing beyond an end within the tolerance is that end's.
+        if (ParamOf(e, x[m], ue) && ParamOf(f, x[m], uf)) {
+            const uint8_t kind = touch ? 2 : e.Op != f.Op ? 1 : 3;
+            Put(Out++, x[m], i, ue, kind);
+            Put(Out++, x[m], j, uf, kind);
+            general = general && !touch;
+        }
+    }
+}
+
+// The ends of each of edges I and J within the tolerance of the other
+// (where both are lines, the way of PairCuts below is quicker).
+void AddFeet(const std::vector<TEdge> &edges, int i, int j, TCut *&Out, bool &general)
+{
+    const TEdge &e = edges[size_t(i)], &f = edges[size_t(j)];
+    for (const auto &[p, q, qi] : {std::tuple{&e, &f, j}, std::tuple{&f, &e, i}})
+        for (const T2DPoint &v : {p->P1, p->P2}) {
+            if (v.x < q->Min.x - Tol || v.x > q->Max.x + Tol || v.y < q->Min.y - Tol || v.y > q->Max.y + Tol)
+                continue;
+            if (!q->Arc) {
+                // A line's own end has its foot at that end (no cut), an end
+                // farther off its line than the tolerance none near: both
+                // known without the foot.
+                if ((v.x == q->P1.x && v.y == q->P1.y) || (v.x == q->P2.x && v.y == q->P2.y))
+                    continue;
+                const T2DPoint d = Sub2D(q->P2, q->P1);
+                const double c = Cross(d, Sub2D(v, q->P1));
+                if (c * c > Tol * Tol * (d.x * d.x + d.y * d.y) * (1 + 1e-6))
+                    continue;
+            }
+            T2DPoint foot;
+            double u;
+            if (Foot(*q, v, foot, u) && Distance2D(foot, v) < Tol) {
+                Put(Out++, foot, qi, u, 2);
+                general = false;
+            }
+        }
+}
+
+// The edges by their least x, by index where the same (the order of the
+// sweep), into St.ByMinX: bucketed by x in index order, each bucket's few
+// then put in order by insertion (a sort of the pairs costs more). The
+// bucket of an x never decreases with it, so the buckets keep the order.
+void SortByLeastX(const std::vector<TEdge> &edges, TArrangementStore &st)
+{
+    const int ne = int(edges.size());
+    auto &order = st.ByMinX;
+    double lo = GeomInfinity, hi = -GeomInfinity;
+    for (const TEdge &e : edges) {
+        lo = std::min(lo, e.Min.x);
+        hi = std::max(hi, e.Min.x);
+    }
+    const double perBucket = hi > lo ? ne / (hi - lo) : 0;
+    if (ne < 2 || !std::isfinite(perBucket) || !std::isfinite(hi - lo)) {
+        for (int i = 0; i < ne; ++i)
+            order[size_t(i)] = {edges[size_t(i)].Min.x, i};
+        std::sort(order.begin(), order.begin() + ne);
+        return;
+    }
+    const auto bucket = [&](double X) {
+        const double q = (X - lo) * perBucket;
+        return q >= ne - 1 ? ne - 1 : q > 0 ? int(q) : 0;
+    };
+    std::vector<int> &start = st.SweepBuckets;
+    std::fill(start.begin(), start.begin() + ne + 1, 0);
+    for (const TEdge &e : edges)
+        ++start[size_t(bucket(e.Min.x)) + 1];
+    for (int b = 0; b < ne; ++b)
+        start[size_t(b) + 1] += start[size_t(b)];
+    for (int i = 0; i < ne; ++i) {
+        const double x = edges[size_t(i)].Min.x;
+        order[size_t(start[size_t(bucket(x))]++)] = {x, i};
+    }
+    // start[b] is now the end of bucket b. A crowded bucket (x gathered in
+    // a cluster) is sorted, lest the insertion go quadratic.
+    for (int b = 0, first = 0; b < ne; first = start[size_t(b)], ++b) {
+        if (start[size_t(b)] - first > 16) {
+            std::sort(order.begin() + first, order.begin() + start[size_t(b)]);
+            continue;
+        }
+        for (int k = first + 1; k < start[size_t(b)]; ++k) {
+            const std::pair<double, int> v = order[size_t(k)];
+            int m = k;
+            for (; m > first && order[size_t(m) - 1].first > v.first; --m)
+                order[size_t(m)] = order[size_t(m) - 1];
+            order[size_t(m)] = v;
+        }
+    }
+}
+
+// The points of the arrangement before the merge: each edge's ends, then
+// for every pair of edges whose boxes, grown by the tolerance, meet (by a
+// sweep along x) their crossings and the feet of the ends of each within
+// the tolerance of the other. False where a touch or an end near an edge
+// puts the boundaries out of general position.
+//
+// Most pairs of lines have neither, and the few that do are unforeseeable:
+// each pair is first told by the tests that need no division, all taken
+// at once, and what they leave is written as a job in a list; the jobs
+// are then done in their order, a foot without a branch.
+bool PairCuts(const std::vector<TEdge> &edges, TArrangementStore &st)
+{
+    const int ne = int(edges.size());
+    // The arrays are grown only: a resize down and up again would clear
+    // them each call.
+    auto &order = st.ByMinX;
+    std::vector<TSweepEdge> &sweep = st.Sweep;
+    std::vector<TSweepBox> &boxes = st.SweepBoxes;
+    if (sweep.size() < size_t(ne)) {
+        order.resize(size_t(ne));
+        st.SweepBuckets.resize(size_t(ne) + 1);
+        sweep.resize(size_t(ne));
+        boxes.resize(size_t(ne));
+    }
+    SortByLeastX(edges, st);
+    for (int k = 0; k < ne; ++k) {
+        const int i = order[size_t(k)].second;
+        const TEdge &e = edges[size_t(i)];
+        TSweepEdge &s = sweep[size_t(k)];
+        s.Xs = TLanes{e.P1.x, e.P2.x};
+        s.Ys = TLanes{e.P1.y, e.P2.y};
+        s.LoX = e.Min.x - Tol;
+        s.HiX = e.Max.x + Tol;
+        s.LoY = e.Min.y - Tol;
+        s.HiY = e.Max.y + Tol;
+        s.X1 = Lanes(e.P1.x);
+        s.Y1 = Lanes(e.P1.y);
+        const T2DPoint d = Sub2D(e.P2, e.P1);
+        const double l2 = d.x * d.x + d.y * d.y;
+        s.Dx = Lanes(d.x);
+        s.Dy = Lanes(d.y);
+        s.L2 = Lanes(l2);
+        s.Near = Lanes(Tol * Tol * l2 * (1 + 1e-6));
+        s.I = i;
+        s.Arc = e.Arc;
+        boxes[size_t(k)] = TSweepBox{e.Min.x, e.Min.y, e.Max.y};
+    }
+
+    // The pairs whose boxes meet, in the sweep's order, gathered without a
+    // branch on each; then one run over them all (a loop over each edge's
+    // few would guess its end wrong once an edge).
+    std::vector<std::pair<int, int>> &met = st.Met;
+    size_t np = 0;
+    for (int oi = 0; oi < ne; ++oi) {
+        if (met.size() < np + size_t(ne))
+            met.resize(std::max(np + size_t(ne), met.size() * 2));
+        const TSweepEdge &se = sweep[size_t(oi)];
+        const double hiX = se.HiX, loY = se.LoY, hiY = se.HiY;
+        for (int oj = oi + 1; oj < ne; ++oj) {
+            const TSweepBox &b = boxes[size_t(oj)];
+            if (b.MinX > hiX)
+                break;
+            met[np] = {oi, oj};
+            np += !(b.MinY > hiY) & !(b.MaxY < loY);
+        }
+    }
+    std::vector<TPairJob> &jobs = st.Jobs;
+    if (jobs.size() < np * 5)
+        jobs.resize(np * 5);
+    TPairJob *job = jobs.data();
+    size_t room = 0;   // how many points the jobs can make
+    for (size_t k = 0; k < np; ++k) {
+        const auto [oi, oj] = met[k];
+        const TSweepEdge &se = sweep[size_t(oi)], &sf = sweep[size_t(oj)];
+        if (se.Arc || sf.Arc) {
+            *job++ = TPairJob{oi, oj, TPairJob::Arcs};
+            room += 8;
+            continue;
+        }
+        // In the order of the cuts: the crossing, the ends of the first near
+        // the second, those of the second near the first.
+        TLanes cf, ce;
+        const unsigned ef = EndsMayLieNear(sf, se.Xs, se.Ys, cf), fe = EndsMayLieNear(se, sf.Xs, sf.Ys, ce);
+        const bool cross = MayCross(se, sf, cf[0], ce[0]);
+        *job = TPairJob{oi, oj, TPairJob::Crossing};
+        job += cross;
+        room += size_t(cross) * 3;
+        *job = TPairJob{oj, oi, TPairJob::FirstEnd};
+        job += ef & 1;
+        *job = TPairJob{oj, oi, TPairJob::SecondEnd};
+        job += ef >> 1;
+        *job = TPairJob{oi, oj, TPairJob::FirstEnd};
+        job += fe & 1;
+        *job = TPairJob{oi, oj, TPairJob::SecondEnd};
+        job += fe >> 1;
+    }
+    const size_t nj = size_t(job - jobs.data());
+    room += nj;
+
+    // The ends (first, so that they name the vertices), then the jobs'
+    // points: up to four of a crossing, one of an end, eight of a pair with
+    // an arc.
+    bool general = true;
+    std::vector<TCut> &cuts = st.Cuts;
+    cuts.resize(size_t(ne) * 2 + room);
+    TCut *out = cuts.data();
+    for (int i = 0; i < ne; ++i) {
+        Put(out++, edges[size_t(i)].P1, i, 0, 0);
+        Put(out++, edges[size_t(i)].P2, i, 1, 0);
+    }
+    for (size_t k = 0; k < nj; ++k) {
+        const TPairJob &jb = jobs[k];
+        const TSweepEdge &q = sweep[size_t(jb.Q)], &o = sweep[size_t(jb.Other)];
+        if (jb.What <= TPairJob::SecondEnd) {
+            // The end's foot on the line: near where the end lies in the
+            // line's grown box, the parameter in (0, 1) and the distance
+            // below the tolerance.
+            const T2DPoint v{o.Xs[jb.What], o.Ys[jb.What]};
+            const double x1 = q.X1[0], y1 = q.Y1[0], dx = q.Dx[0], dy = q.Dy[0];
+            const double u = ((v.x - x1) * dx + (v.y - y1) * dy) / q.L2[0];
+            const T2DPoint f{x1 + dx * u, y1 + dy * u};
+            const bool inBox = !(v.x < q.LoX) & !(v.x > q.HiX) & !(v.y < q.LoY) & !(v.y > q.HiY);
+            const bool near = inBox & (u > 0) & (u < 1) & (Distance2D(f, v) < Tol);
+            Put(out, f, q.I, u, 2);
+            out += near;
+            general &= !near;
+        } else if (jb.What == TPairJob::Crossing)
+            AddCrossings(edges, q.I, o.I, out, general);
+        else {
+            AddCrossings(edges, q.I, o.I, out, general);
+            AddFeet(edges, q.I, o.I, out, general);
+        }
+    }
+    cuts.resize(size_t(out - cuts.data()));
+    return general;
+}
+
 } // namespace
 
 namespace {
@@ -735,66 +1058,7 @@ TArrangementOutcome ArrangementOfEdges(TArrangementStore &st, uint8_t Mode, T2DE
     // The points: each edge's ends (first, so that they name the vertices),
     // then the cuts.
     std::vector<TCut> &cuts = st.Cuts;
-    cuts.reserve(size_t(ne) * 3);
-    for (int i = 0; i < ne; ++i) {
-        cuts.push_back(TCut{edges[size_t(i)].P1, i, 0, 0});
-        cuts.push_back(TCut{edges[size_t(i)].P2, i, 1, 0});
-    }
-    // Pairs of edges whose boxes, grown by the tolerance, meet: by a sweep
-    // along x.
-    auto &order = st.ByMinX;
-    order.resize(size_t(ne));
-    for (int i = 0; i < ne; ++i)
-        order[size_t(i)] = {edges[size_t(i)].Min.x, i};
-    std::sort(order.begin(), order.end());
-    for (size_t oi = 0; oi < order.size(); ++oi) {
-        const int i = order[oi].second;
-        const TEdge &e = edges[size_t(i)];
-        for (size_t oj = oi + 1; oj < order.size(); ++oj) {
-            if (order[oj].first > e.Max.x + Tol)
-                break;
-            const int j = order[oj].second;
-            const TEdge &f = edges[size_t(j)];
-            if (f.Min.y > e.Max.y + Tol || f.Max.y < e.Min.y - Tol)
-                continue;
-            T2DPoint x[2];
-            bool touch = false;
-            const int k = Crossings(e, f, x, touch);
-            for (int m = 0; m < k; ++m) {
-                double ue, uf;
-                // A crossing beyond an end within the tolerance is that end's.
-                if (ParamOf(e, x[m], ue) && ParamOf(f, x[m], uf)) {
-                    const uint8_t kind = touch ? 2 : e.Op != f.Op ? 1 : 3;
-                    cuts.push_back(TCut{x[m], i, ue, kind});
-                    cuts.push_back(TCut{x[m], j, uf, kind});
-                    general = general && !touch;
-                }
-            }
-            // Ends of each within the tolerance of the other.
-            for (const auto &[p, q, qi] : {std::tuple{&e, &f, j}, std::tuple{&f, &e, i}})
-                for (const T2DPoint &v : {p->P1, p->P2}) {
-                    T2DPoint foot;
-                    double u;
-                    if (v.x < q->Min.x - Tol || v.x > q->Max.x + Tol || v.y < q->Min.y - Tol || v.y > q->Max.y + Tol)
-                        continue;
-                    if (!q->Arc) {
-                        // A line's own end has its foot at that end (no cut),
-                        // an end farther off its line than the tolerance
-                        // none near: both known without the foot.
-                        if ((v.x == q->P1.x && v.y == q->P1.y) || (v.x == q->P2.x && v.y == q->P2.y))
-                            continue;
-                        const T2DPoint d = Sub2D(q->P2, q->P1);
-                        const double c = Cross(d, Sub2D(v, q->P1));
-                        if (c * c > Tol * Tol * (d.x * d.x + d.y * d.y) * (1 + 1e-6))
-                            continue;
-                    }
-                    if (Foot(*q, v, foot, u) && Distance2D(foot, v) < Tol) {
-                        cuts.push_back(TCut{foot, qi, u, 2});
-                        general = false;
-                    }
-                }
-        }
-    }
+    general = PairCuts(edges, st);
 
     // Points closer than the tolerance become one vertex, named by the
     // earliest point (an end of A's before B's): each point against the
