@@ -794,24 +794,35 @@ inline void Put(TCut *Out, const T2DPoint &P, int Edge, double U, uint8_t Kind)
     Out->Kind = Kind;
 }
 
+// Each crossing of E and F that lies inside both (a crossing beyond an end
+// within the tolerance is that end's), with its parameter along each and
+// whether the two touch or pass within the tolerance rather than cross. The
+// general-position check asks each pair this very question, so that every
+// rounding agrees with the arrangement's.
+template <class TVisit>
+void CrossingsInside(const TEdge &E, const TEdge &F, TVisit &&Visit)
+{
+    T2DPoint x[2];
+    bool touch = false;
+    const int k = Crossings(E, F, x, touch);
+    for (int m = 0; m < k; ++m) {
+        double ue, uf;
+        if (ParamOf(E, x[m], ue) && ParamOf(F, x[m], uf))
+            Visit(x[m], ue, uf, touch);
+    }
+}
+
 // The crossings of edges I and J (of any kind) inside both, written at Out
 // (at most four points).
 void AddCrossings(const std::vector<TEdge> &edges, int i, int j, TCut *&Out, bool &general)
 {
     const TEdge &e = edges[size_t(i)], &f = edges[size_t(j)];
-    T2DPoint x[2];
-    bool touch = false;
-    const int k = Crossings(e, f, x, touch);
-    for (int m = 0; m < k; ++m) {
-        double ue, uf;
-        // A crossing beyond an end within the tolerance is that end's.
-        if (ParamOf(e, x[m], ue) && ParamOf(f, x[m], uf)) {
-            const uint8_t kind = touch ? 2 : e.Op != f.Op ? 1 : 3;
-            Put(Out++, x[m], i, ue, kind);
-            Put(Out++, x[m], j, uf, kind);
-            general = general && !touch;
-        }
-    }
+    CrossingsInside(e, f, [&](const T2DPoint &P, double UE, double UF, bool Touch) {
+        const uint8_t kind = Touch ? 2 : e.Op != f.Op ? 1 : 3;
+        Put(Out++, P, i, UE, kind);
+        Put(Out++, P, j, UF, kind);
+        general = general && !Touch;
+    });
 }
 
 // The ends of each of edges I and J within the tolerance of the other
@@ -1758,30 +1769,33 @@ bool EdgesOf(const T2DElemList &A, const T2DElemList &B, TArrangementStore &St)
     return AddEdges(A, 0, St.Edges) && AddEdges(B, 1, St.Edges);
 }
 
+// The boolean on the arrangement of A's and B's edges, their general
+// position asked first where GeneralFirst.
+TArrangementOutcome Arranged(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, T2DElemList &ResultA,
+                             T2DElemList &ResultB, bool GeneralFirst)
+{
+    if (Mode > 2)
+        return TArrangementOutcome::NotApplicable;
+    const TThreadScratch<TArrangementStore> lease;
+    if (!EdgesOf(A, B, lease.Store))
+        return TArrangementOutcome::NotApplicable;
+    if (GeneralFirst && GeneralPositionOfEdges(lease.Store.Edges))
+        return TArrangementOutcome::General;
+    return ArrangementOfEdges(lease.Store, Mode, ResultA, ResultB);
+}
+
 } // namespace
 
 TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mode,
                                        T2DElemList &ResultA, T2DElemList &ResultB)
 {
-    if (Mode > 2)
-        return TArrangementOutcome::NotApplicable;
-    const TThreadScratch<TArrangementStore> lease;
-    if (!EdgesOf(A, B, lease.Store))
-        return TArrangementOutcome::NotApplicable;
-    return ArrangementOfEdges(lease.Store, Mode, ResultA, ResultB);
+    return Arranged(A, B, Mode, ResultA, ResultB, false);
 }
 
 TArrangementOutcome ArrangementBooleanUnlessGeneral(const T2DElemList &A, const T2DElemList &B, uint8_t Mode,
                                                     T2DElemList &ResultA, T2DElemList &ResultB)
 {
-    if (Mode > 2)
-        return TArrangementOutcome::NotApplicable;
-    const TThreadScratch<TArrangementStore> lease;
-    if (!EdgesOf(A, B, lease.Store))
-        return TArrangementOutcome::NotApplicable;
-    if (GeneralPositionOfEdges(lease.Store.Edges))
-        return TArrangementOutcome::General;
-    return ArrangementOfEdges(lease.Store, Mode, ResultA, ResultB);
+    return Arranged(A, B, Mode, ResultA, ResultB, true);
 }
 
 
@@ -1880,17 +1894,14 @@ bool GeneralPositionOfEdges(const std::vector<TEdge> &edges)
         const int i = iFirst ? I : J, j = iFirst ? J : I;
         const TEdge &e = edges[size_t(i)], &f = edges[size_t(j)];
         if (!(f.Min.x > e.Max.x + Tol || f.Min.y > e.Max.y + Tol || f.Max.y < e.Min.y - Tol)) {
-            T2DPoint x[2];
-            bool touch = false;
-            const int k = Crossings(e, f, x, touch);
-            for (int m = 0; m < k; ++m) {
-                double ue, uf;
-                if (ParamOf(e, x[m], ue) && ParamOf(f, x[m], uf)) {
-                    if (touch)
-                        return false;
-                    st.Crossings.push_back(TGpCrossing{x[m], i, j, ue, uf, e.Op != f.Op});
-                }
-            }
+            bool touch = false;   // the same for all of a pair's crossings
+            CrossingsInside(e, f, [&](const T2DPoint &P, double UE, double UF, bool Touch) {
+                touch = Touch;
+                if (!Touch)
+                    st.Crossings.push_back(TGpCrossing{P, i, j, UE, UF, e.Op != f.Op});
+            });
+            if (touch)
+                return false;
             for (const auto &[p, q] : {std::pair{&e, &f}, std::pair{&f, &e}})
                 for (const T2DPoint &v : {p->P1, p->P2}) {
                     T2DPoint foot;
