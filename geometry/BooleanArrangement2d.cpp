@@ -567,9 +567,13 @@ public:
     {
         FCells[size_t(I)] = {X, Y};
         for (size_t s = Slot(X, Y);; s = (s + 1) & FMask) {
-            int &h = FHeads[s];
-            if (h < 0 || (FCells[size_t(h)].first == X && FCells[size_t(h)].second == Y))
-                return h;
+            // An empty slot reads I's own cell, just written: one branch,
+            // taken but for a collision, where an empty cell and a full one
+            // would each guess wrong half the time.
+            const int h = FHeads[s];
+            const std::pair<int64_t, int64_t> &c = FCells[size_t(h < 0 ? I : h)];
+            if ((c.first == X) & (c.second == Y))
+                return FHeads[s];
         }
     }
 
@@ -738,6 +742,9 @@ struct TArrangementStore
     std::vector<int> AtVertex, RunOf, Cast;
     std::vector<std::pair<int, int>> GroupEnds;
     std::vector<uint8_t> Degree, LeftOf;
+    // The sort of the edges by their least x.
+    std::vector<double> LeastX;
+    std::vector<int> BucketOf;
 
     void Recycle() noexcept
     {
@@ -855,38 +862,63 @@ void AddFeet(const std::vector<TEdge> &edges, int i, int j, TCut *&Out, bool &ge
 }
 
 // The edges by their least x, by index where the same (the order of the
-// sweep), into St.ByMinX: bucketed by x in index order, each bucket's few
-// then put in order by insertion (a sort of the pairs costs more). The
-// bucket of an x never decreases with it, so the buckets keep the order.
+// sweep), into St.ByMinX: bucketed by x in index order, then put in order by
+// insertion (a sort of the pairs costs more). The bucket of an x never
+// decreases with it, so an edge of an earlier bucket has the smaller x: one
+// insertion over all of them moves each within its bucket alone, which
+// spares a loop of a guessed length per bucket.
 void SortByLeastX(const std::vector<TEdge> &edges, TArrangementStore &st)
 {
     const int ne = int(edges.size());
     auto &order = st.ByMinX;
+    // The least x and its bucket once per edge, side by side (the edges are
+    // wide: each pass over them would read every one of their lines).
+    double *xs = st.LeastX.data();
+    int *bucketOf = st.BucketOf.data();
+    // The ends are written as the points' first (the cuts' array holds
+    // room for them), while each edge is at hand.
+    TCut *ends = st.Cuts.data();
     double lo = GeomInfinity, hi = -GeomInfinity;
-    for (const TEdge &e : edges) {
-        lo = std::min(lo, e.Min.x);
-        hi = std::max(hi, e.Min.x);
+    for (int i = 0; i < ne; ++i) {
+        const TEdge &e = edges[size_t(i)];
+        Put(ends + 2 * i, e.P1, i, 0, 0);
+        Put(ends + 2 * i + 1, e.P2, i, 1, 0);
+        const double x = e.Min.x;
+        xs[i] = x;
+        lo = std::min(lo, x);
+        hi = std::max(hi, x);
     }
     const double perBucket = hi > lo ? ne / (hi - lo) : 0;
     if (ne < 2 || !std::isfinite(perBucket) || !std::isfinite(hi - lo)) {
         for (int i = 0; i < ne; ++i)
-            order[size_t(i)] = {edges[size_t(i)].Min.x, i};
+            order[size_t(i)] = {xs[i], i};
         std::sort(order.begin(), order.begin() + ne);
         return;
     }
-    const auto bucket = [&](double X) {
-        const double q = (X - lo) * perBucket;
-        return q >= ne - 1 ? ne - 1 : q > 0 ? int(q) : 0;
-    };
     std::vector<int> &start = st.SweepBuckets;
     std::fill(start.begin(), start.begin() + ne + 1, 0);
-    for (const TEdge &e : edges)
-        ++start[size_t(bucket(e.Min.x)) + 1];
-    for (int b = 0; b < ne; ++b)
-        start[size_t(b) + 1] += start[size_t(b)];
     for (int i = 0; i < ne; ++i) {
-        const double x = edges[size_t(i)].Min.x;
-        order[size_t(start[size_t(bucket(x))]++)] = {x, i};
+        const double q = (xs[i] - lo) * perBucket;
+        const int b = q >= ne - 1 ? ne - 1 : q > 0 ? int(q) : 0;
+        bucketOf[i] = b;
+        ++start[size_t(b) + 1];
+    }
+    bool crowded = false;
+    for (int b = 0; b < ne; ++b) {
+        crowded |= start[size_t(b) + 1] > 16;
+        start[size_t(b) + 1] += start[size_t(b)];
+    }
+    for (int i = 0; i < ne; ++i)
+        order[size_t(start[size_t(bucketOf[i])]++)] = {xs[i], i};
+    if (!crowded) {
+        for (int k = 1; k < ne; ++k) {
+            const std::pair<double, int> v = order[size_t(k)];
+            int m = k;
+            for (; m > 0 && order[size_t(m) - 1].first > v.first; --m)
+                order[size_t(m)] = order[size_t(m) - 1];
+            order[size_t(m)] = v;
+        }
+        return;
     }
     // start[b] is now the end of bucket b. A crowded bucket (x gathered in
     // a cluster) is sorted, lest the insertion go quadratic.
@@ -926,9 +958,13 @@ bool PairCuts(const std::vector<TEdge> &edges, TArrangementStore &st)
     if (sweep.size() < size_t(ne)) {
         order.resize(size_t(ne));
         st.SweepBuckets.resize(size_t(ne) + 1);
+        st.LeastX.resize(size_t(ne));
+        st.BucketOf.resize(size_t(ne));
         sweep.resize(size_t(ne));
         boxes.resize(size_t(ne));
     }
+    std::vector<TCut> &cuts = st.Cuts;
+    cuts.resize(size_t(ne) * 2);
     SortByLeastX(edges, st);
     for (int k = 0; k < ne; ++k) {
         const int i = order[size_t(k)].second;
@@ -1008,13 +1044,8 @@ bool PairCuts(const std::vector<TEdge> &edges, TArrangementStore &st)
     // points: up to four of a crossing, one of an end, eight of a pair with
     // an arc.
     bool general = true;
-    std::vector<TCut> &cuts = st.Cuts;
     cuts.resize(size_t(ne) * 2 + room);
-    TCut *out = cuts.data();
-    for (int i = 0; i < ne; ++i) {
-        Put(out++, edges[size_t(i)].P1, i, 0, 0);
-        Put(out++, edges[size_t(i)].P2, i, 1, 0);
-    }
+    TCut *out = cuts.data() + size_t(ne) * 2;
     for (size_t k = 0; k < nj; ++k) {
         const TPairJob &jb = jobs[k];
         const TSweepEdge &q = sweep[size_t(jb.Q)], &o = sweep[size_t(jb.Other)];
@@ -1082,7 +1113,6 @@ TArrangementOutcome ArrangementOfEdges(TArrangementStore &st, uint8_t Mode, T2DE
     const int np = int(cuts.size());
     std::vector<int> &parent = st.Parent;
     parent.resize(size_t(np));
-    std::iota(parent.begin(), parent.end(), 0);
     {
         TCellTable &cells = st.Cells;
         cells.Reset(np);
@@ -1103,6 +1133,7 @@ TArrangementOutcome ArrangementOfEdges(TArrangementStore &st, uint8_t Mode, T2DE
         };
         for (int i = 0; i < np; ++i) {
             const T2DPoint &a = cuts[size_t(i)].P;
+            parent[size_t(i)] = i;   // no join reads a later point
             if (i > 0 && cuts[size_t(i) - 1].P.x == a.x && cuts[size_t(i) - 1].P.y == a.y) {
                 parent[size_t(i)] = Root(parent, i - 1);   // most often so: without a look at the cells
                 continue;
