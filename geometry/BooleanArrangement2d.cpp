@@ -567,13 +567,9 @@ public:
     {
         FCells[size_t(I)] = {X, Y};
         for (size_t s = Slot(X, Y);; s = (s + 1) & FMask) {
-            // An empty slot reads I's own cell, just written: one branch,
-            // taken but for a collision, where an empty cell and a full one
-            // would each guess wrong half the time.
-            const int h = FHeads[s];
-            const std::pair<int64_t, int64_t> &c = FCells[size_t(h < 0 ? I : h)];
-            if ((c.first == X) & (c.second == Y))
-                return FHeads[s];
+            int &h = FHeads[s];
+            if (h < 0 || (FCells[size_t(h)].first == X && FCells[size_t(h)].second == Y))
+                return h;
         }
     }
 
@@ -745,6 +741,9 @@ struct TArrangementStore
     // The sort of the edges by their least x.
     std::vector<double> LeastX;
     std::vector<int> BucketOf;
+    // Of each point in the merge's cells: whether its cell's points from it
+    // on are all of one vertex.
+    std::vector<uint8_t> CellOfOneVertex;
 
     void Recycle() noexcept
     {
@@ -1118,6 +1117,8 @@ TArrangementOutcome ArrangementOfEdges(TArrangementStore &st, uint8_t Mode, T2DE
         cells.Reset(np);
         std::vector<int> &nextInCell = st.NextInCell;
         nextInCell.resize(size_t(np));
+        std::vector<uint8_t> &oneVertex = st.CellOfOneVertex;
+        oneVertex.resize(size_t(np));
         // Point I joins what point J joins; Ri: the root of I's, kept up to
         // date (I is the latest point, nothing else moves it).
         const auto join = [&](int &Ri, int J) {
@@ -1143,8 +1144,13 @@ TArrangementOutcome ArrangementOfEdges(TArrangementStore &st, uint8_t Mode, T2DE
             int &own = cells.Head(cx, cy, i);
             int root = i;
             // The own cell: a point at the very place ends the look (what
-            // lies near it lies near that point and has joined it).
+            // lies near it lies near that point and has joined it). Where
+            // the cell's points are all of one vertex already (nearly always:
+            // a vertex's points gather in a cell), so does the first near
+            // one: a join with any other would change nothing.
             bool same = false;
+            const bool one = own >= 0 && oneVertex[size_t(own)];
+            bool joined = false;
             for (int j = own; j >= 0; j = nextInCell[size_t(j)]) {
                 const T2DPoint &b = cuts[size_t(j)].P;
                 if (b.x == a.x && b.y == a.y) {
@@ -1152,8 +1158,13 @@ TArrangementOutcome ArrangementOfEdges(TArrangementStore &st, uint8_t Mode, T2DE
                     same = true;
                     break;
                 }
-                if (near(a, b))
+                if (near(a, b)) {
                     join(root, j);
+                    if (one) {
+                        joined = true;
+                        break;
+                    }
+                }
             }
             if (same)
                 continue;
@@ -1171,6 +1182,7 @@ TArrangementOutcome ArrangementOfEdges(TArrangementStore &st, uint8_t Mode, T2DE
                             if (near(a, cuts[size_t(j)].P))
                                 join(root, j);
                     }
+            oneVertex[size_t(i)] = own < 0 || joined;   // the cell's list from this point on
             nextInCell[size_t(i)] = own;
             own = i;
         }
