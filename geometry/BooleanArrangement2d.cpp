@@ -1249,6 +1249,16 @@ TArrangementOutcome ArrangementOfEdges(TArrangementStore &st, uint8_t Mode, T2DE
         }
         std::vector<std::pair<double, int>> &along = st.AlongEdge;   // parameter, point
         for (int ei = 0; ei < ne; ++ei) {
+            if (head[size_t(ei)] < 0 && !general) {
+                // Uncut (some half of the edges): the whole edge, unless its
+                // ends are one vertex.
+                const int v1 = vertex(2 * ei), v2 = vertex(2 * ei + 1);
+                if (v1 != v2) {
+                    pieces.push_back(piece(edges[size_t(ei)], v1, v2, 1.0));
+                    pieces.back().Whole = ei;
+                }
+                continue;
+            }
             // The edge's points in order along it, its ends first and last.
             // Points with the same parameter keep their order as a sort of
             // all of them leaves it: on up to 16 that sort is an insertion
