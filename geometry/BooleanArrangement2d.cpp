@@ -684,6 +684,7 @@ struct TSweepEdge
     double LoX, HiX, LoY, HiY;
     int I;
     bool Arc;
+    uint8_t Op;
 };
 
 // An edge's box as the sweep looks for the later edges that meet it.
@@ -985,6 +986,7 @@ bool PairCuts(const std::vector<TEdge> &edges, TArrangementStore &st)
         s.Near = Lanes(Tol * Tol * l2 * (1 + 1e-6));
         s.I = i;
         s.Arc = e.Arc;
+        s.Op = e.Op;
         boxes[size_t(k)] = TSweepBox{e.Min.x, e.Min.y, e.Max.y};
     }
 
@@ -1061,9 +1063,26 @@ bool PairCuts(const std::vector<TEdge> &edges, TArrangementStore &st)
             Put(out, f, q.I, u, 2);
             out += near;
             general &= !near;
-        } else if (jb.What == TPairJob::Crossing)
-            AddCrossings(edges, q.I, o.I, out, general);
-        else {
+        } else if (jb.What == TPairJob::Crossing) {
+            // Two lines: what Crossings and ParamOf work out for them, the
+            // same operations on the same values, from the sweep's records
+            // and without a branch (a crossing of lines is no touch).
+            const double x1 = q.X1[0], y1 = q.Y1[0], d1x = q.Dx[0], d1y = q.Dy[0];
+            const double x2 = o.X1[0], y2 = o.Y1[0], d2x = o.Dx[0], d2y = o.Dy[0];
+            const double den = d1x * d2y - d1y * d2x, wx = x2 - x1, wy = y2 - y1;
+            const double by = den != 0 ? den : 1;
+            const double t = (wx * d2y - wy * d2x) / by, s = (wx * d1y - wy * d1x) / by;
+            const T2DPoint x{x1 + d1x * t, y1 + d1y * t};
+            const double l1 = q.L2[0], l2 = o.L2[0];
+            const double ue = ((x.x - x1) * d1x + (x.y - y1) * d1y) / (l1 > 0 ? l1 : 1);
+            const double uf = ((x.x - x2) * d2x + (x.y - y2) * d2y) / (l2 > 0 ? l2 : 1);
+            const bool in = (den != 0) & (t > 0) & (t < 1) & (s > 0) & (s < 1) & (l1 > 0) & (ue > 0) & (ue < 1) &
+                            (l2 > 0) & (uf > 0) & (uf < 1);
+            const uint8_t kind = q.Op != o.Op ? 1 : 3;
+            Put(out, x, q.I, ue, kind);
+            Put(out + 1, x, o.I, uf, kind);
+            out += 2 * size_t(in);
+        } else {
             AddCrossings(edges, q.I, o.I, out, general);
             AddFeet(edges, q.I, o.I, out, general);
         }
