@@ -1048,9 +1048,10 @@ namespace {
 
 bool GeneralPositionOfEdges(const std::vector<TEdge> &Edges);   // below
 
-// The boolean on the arrangement of the edges in St.Edges (A's, then B's).
+// The boolean on the arrangement of the edges in St.Edges (A's, then B's);
+// General only where MayBeGeneral.
 TArrangementOutcome ArrangementOfEdges(TArrangementStore &st, uint8_t Mode, T2DElemList &ResultA,
-                                       T2DElemList &ResultB)
+                                       T2DElemList &ResultB, bool MayBeGeneral)
 {
     std::vector<TEdge> &edges = st.Edges;
     const int ne = int(edges.size());
@@ -1069,7 +1070,7 @@ TArrangementOutcome ArrangementOfEdges(TArrangementStore &st, uint8_t Mode, T2DE
     // The points: each edge's ends (first, so that they name the vertices),
     // then the cuts.
     std::vector<TCut> &cuts = st.Cuts;
-    general = PairCuts(edges, st);
+    general = PairCuts(edges, st) && MayBeGeneral;
 
     // Points closer than the tolerance become one vertex, named by the
     // earliest point (an end of A's before B's): each point against the
@@ -1762,11 +1763,35 @@ TArrangementOutcome ArrangementOfEdges(TArrangementStore &st, uint8_t Mode, T2DE
     return TArrangementOutcome::Done;
 }
 
-// The operands' edges into the store; false for elements of other kinds.
-bool EdgesOf(const T2DElemList &A, const T2DElemList &B, TArrangementStore &St)
+// The operands' edges into the store (A's first, CountA of them); false for
+// elements of other kinds.
+bool EdgesOf(const T2DElemList &A, const T2DElemList &B, TArrangementStore &St, size_t &CountA)
 {
     St.Edges.reserve(size_t(A.Count() + B.Count()) + 8);
-    return AddEdges(A, 0, St.Edges) && AddEdges(B, 1, St.Edges);
+    if (!AddEdges(A, 0, St.Edges))
+        return false;
+    CountA = St.Edges.size();
+    return AddEdges(B, 1, St.Edges);
+}
+
+// Whether B is A moved or shaken by less than the tolerance: as many lines,
+// each end of each within the tolerance of the same end of A's. Each of B's
+// edges then lies within the tolerance of A's along all its length (the
+// distance between two lines is greatest at an end), so that both bound one
+// region as far as the tolerance can tell.
+bool Coincident(const std::vector<TEdge> &Edges, size_t CountA)
+{
+    if (CountA == 0 || Edges.size() != 2 * CountA)
+        return false;
+    const auto near = [](const T2DPoint &P, const T2DPoint &Q) {
+        return (P.x - Q.x) * (P.x - Q.x) + (P.y - Q.y) * (P.y - Q.y) < Tol * Tol;
+    };
+    for (size_t i = 0; i < CountA; ++i) {
+        const TEdge &a = Edges[i], &b = Edges[CountA + i];
+        if (a.Arc || b.Arc || !near(a.P1, b.P1) || !near(a.P2, b.P2))
+            return false;
+    }
+    return true;
 }
 
 // The boolean on the arrangement of A's and B's edges, their general
@@ -1777,11 +1802,22 @@ TArrangementOutcome Arranged(const T2DElemList &A, const T2DElemList &B, uint8_t
     if (Mode > 2)
         return TArrangementOutcome::NotApplicable;
     const TThreadScratch<TArrangementStore> lease;
-    if (!EdgesOf(A, B, lease.Store))
+    TArrangementStore &st = lease.Store;
+    size_t countA = 0;
+    if (!EdgesOf(A, B, st, countA))
         return TArrangementOutcome::NotApplicable;
-    if (GeneralFirst && GeneralPositionOfEdges(lease.Store.Edges))
+    if (Coincident(st.Edges, countA)) {
+        // A region with itself: the union and the intersection are A's
+        // region (its own arrangement: A with nothing), the difference is
+        // empty (A's with nothing, intersected). Half the edges, none of
+        // the pairs of A's and B's along each other; the old way cannot
+        // answer such operands, so no General here.
+        st.Edges.resize(countA);
+        return ArrangementOfEdges(st, Mode == 0 ? 2 : 1, ResultA, ResultB, false);
+    }
+    if (GeneralFirst && GeneralPositionOfEdges(st.Edges))
         return TArrangementOutcome::General;
-    return ArrangementOfEdges(lease.Store, Mode, ResultA, ResultB);
+    return ArrangementOfEdges(st, Mode, ResultA, ResultB, true);
 }
 
 } // namespace
@@ -2079,7 +2115,8 @@ bool GeneralPositionOfEdges(const std::vector<TEdge> &edges)
 bool BoundariesInGeneralPosition(const T2DElemList &A, const T2DElemList &B)
 {
     const TThreadScratch<TArrangementStore> lease;
-    return EdgesOf(A, B, lease.Store) && GeneralPositionOfEdges(lease.Store.Edges);
+    size_t countA = 0;
+    return EdgesOf(A, B, lease.Store, countA) && GeneralPositionOfEdges(lease.Store.Edges);
 }
 
 } // namespace BooleanDetail
