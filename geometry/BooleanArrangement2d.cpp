@@ -1854,6 +1854,20 @@ bool SamePoint(const T2DPoint &P, const T2DPoint &Q)
     return P.x == Q.x && P.y == Q.y;
 }
 
+// Whether Crossings can find lines E and F crossing, without its divisions:
+// each quotient lies strictly between 0 and 1 only where its numerator (the
+// very cross product Crossings divides) has the denominator's sign and is
+// smaller than it. Two lines that meet end to end fail here.
+bool LinesMayCross(const TEdge &E, const TEdge &F)
+{
+    const T2DPoint d1{E.P2.x - E.P1.x, E.P2.y - E.P1.y}, d2{F.P2.x - F.P1.x, F.P2.y - F.P1.y};
+    const double den = Cross(d1, d2);
+    const T2DPoint w{F.P1.x - E.P1.x, F.P1.y - E.P1.y};
+    const double t = Cross(w, d2), s = Cross(w, d1);
+    const auto inside = [den](double N) { return N != 0 && (N > 0) == (den > 0) && std::abs(N) < std::abs(den); };
+    return inside(t) && inside(s);
+}
+
 } // namespace
 
 namespace {
@@ -1922,11 +1936,12 @@ bool GeneralPositionOfEdges(const std::vector<TEdge> &edges)
         const TEdge &e = edges[size_t(i)], &f = edges[size_t(j)];
         if (!(f.Min.x > e.Max.x + Tol || f.Min.y > e.Max.y + Tol || f.Max.y < e.Min.y - Tol)) {
             bool touch = false;   // the same for all of a pair's crossings
-            CrossingsInside(e, f, [&](const T2DPoint &P, double UE, double UF, bool Touch) {
-                touch = Touch;
-                if (!Touch)
-                    st.Crossings.push_back(TGpCrossing{P, i, j, UE, UF, e.Op != f.Op});
-            });
+            if (e.Arc || f.Arc || LinesMayCross(e, f))
+                CrossingsInside(e, f, [&](const T2DPoint &P, double UE, double UF, bool Touch) {
+                    touch = Touch;
+                    if (!Touch)
+                        st.Crossings.push_back(TGpCrossing{P, i, j, UE, UF, e.Op != f.Op});
+                });
             if (touch)
                 return false;
             for (const auto &[p, q] : {std::pair{&e, &f}, std::pair{&f, &e}})
@@ -1936,6 +1951,17 @@ bool GeneralPositionOfEdges(const std::vector<TEdge> &edges)
                     if (v.x < q->Min.x - Tol || v.x > q->Max.x + Tol || v.y < q->Min.y - Tol ||
                         v.y > q->Max.y + Tol)
                         continue;
+                    // As AddFeet passes over a line's own end and an end
+                    // farther off the line than the tolerance (a contour's
+                    // neighbours share an end).
+                    if (!q->Arc) {
+                        if (SamePoint(v, q->P1) || SamePoint(v, q->P2))
+                            continue;
+                        const T2DPoint d = Sub2D(q->P2, q->P1);
+                        const double c = Cross(d, Sub2D(v, q->P1));
+                        if (c * c > Tol * Tol * (d.x * d.x + d.y * d.y) * (1 + 1e-6))
+                            continue;
+                    }
                     if (Foot(*q, v, foot, u) && Distance2D(foot, v) < Tol)
                         return false;
                 }
