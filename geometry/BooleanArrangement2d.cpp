@@ -82,10 +82,14 @@ bool Finite(const T2DPoint &P)
 // The edges of L for operand Op; false for elements of other kinds.
 bool AddEdges(const T2DElemList &L, uint8_t Op, std::vector<TEdge> &Out)
 {
+    // Each edge starts as a copy of a blank one, written before the loop:
+    // emplace_back() would clear it by a string store, slow to start for
+    // so few bytes.
+    const TEdge blank{};
     for (const T2DElement *e : L) {
         // Made in place: a copy of an edge just written field by field
         // waits for the narrow stores to land.
-        TEdge &x = Out.emplace_back();
+        TEdge &x = Out.emplace_back(blank);
         x.Op = Op;
         x.Src = e;
         if (e->IsLine()) {
