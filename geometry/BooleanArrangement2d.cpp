@@ -82,10 +82,14 @@ bool Finite(const T2DPoint &P)
 // The edges of L for operand Op; false for elements of other kinds.
 bool AddEdges(const T2DElemList &L, uint8_t Op, std::vector<TEdge> &Out)
 {
+    // Each edge starts as a copy of a blank one, written before the loop:
+    // emplace_back() would clear it by a string store, slow to start for
+    // so few bytes.
+    const TEdge blank{};
     for (const T2DElement *e : L) {
         // Made in place: a copy of an edge just written field by field
         // waits for the narrow stores to land.
-        TEdge &x = Out.emplace_back();
+        TEdge &x = Out.emplace_back(blank);
         x.Op = Op;
         x.Src = e;
         if (e->IsLine()) {
@@ -1097,9 +1101,10 @@ namespace {
 
 bool GeneralPositionOfEdges(const std::vector<TEdge> &Edges);   // below
 
-// The boolean on the arrangement of the edges in St.Edges (A's, then B's).
+// The boolean on the arrangement of the edges in St.Edges (A's, then B's);
+// General only where MayBeGeneral.
 TArrangementOutcome ArrangementOfEdges(TArrangementStore &st, uint8_t Mode, T2DElemList &ResultA,
-                                       T2DElemList &ResultB)
+                                       T2DElemList &ResultB, bool MayBeGeneral)
 {
     std::vector<TEdge> &edges = st.Edges;
     const int ne = int(edges.size());
@@ -1118,7 +1123,7 @@ TArrangementOutcome ArrangementOfEdges(TArrangementStore &st, uint8_t Mode, T2DE
     // The points: each edge's ends (first, so that they name the vertices),
     // then the cuts.
     std::vector<TCut> &cuts = st.Cuts;
-    general = PairCuts(edges, st);
+    general = PairCuts(edges, st) && MayBeGeneral;
 
     // Points closer than the tolerance become one vertex, named by the
     // earliest point (an end of A's before B's): each point against the
@@ -1834,11 +1839,35 @@ TArrangementOutcome ArrangementOfEdges(TArrangementStore &st, uint8_t Mode, T2DE
     return TArrangementOutcome::Done;
 }
 
-// The operands' edges into the store; false for elements of other kinds.
-bool EdgesOf(const T2DElemList &A, const T2DElemList &B, TArrangementStore &St)
+// The operands' edges into the store (A's first, CountA of them); false for
+// elements of other kinds.
+bool EdgesOf(const T2DElemList &A, const T2DElemList &B, TArrangementStore &St, size_t &CountA)
 {
     St.Edges.reserve(size_t(A.Count() + B.Count()) + 8);
-    return AddEdges(A, 0, St.Edges) && AddEdges(B, 1, St.Edges);
+    if (!AddEdges(A, 0, St.Edges))
+        return false;
+    CountA = St.Edges.size();
+    return AddEdges(B, 1, St.Edges);
+}
+
+// Whether B is A moved or shaken by less than the tolerance: as many lines,
+// each end of each within the tolerance of the same end of A's. Each of B's
+// edges then lies within the tolerance of A's along all its length (the
+// distance between two lines is greatest at an end), so that both bound one
+// region as far as the tolerance can tell.
+bool Coincident(const std::vector<TEdge> &Edges, size_t CountA)
+{
+    if (CountA == 0 || Edges.size() != 2 * CountA)
+        return false;
+    const auto near = [](const T2DPoint &P, const T2DPoint &Q) {
+        return (P.x - Q.x) * (P.x - Q.x) + (P.y - Q.y) * (P.y - Q.y) < Tol * Tol;
+    };
+    for (size_t i = 0; i < CountA; ++i) {
+        const TEdge &a = Edges[i], &b = Edges[CountA + i];
+        if (a.Arc || b.Arc || !near(a.P1, b.P1) || !near(a.P2, b.P2))
+            return false;
+    }
+    return true;
 }
 
 // The boolean on the arrangement of A's and B's edges, their general
@@ -1849,11 +1878,22 @@ TArrangementOutcome Arranged(const T2DElemList &A, const T2DElemList &B, uint8_t
     if (Mode > 2)
         return TArrangementOutcome::NotApplicable;
     const TThreadScratch<TArrangementStore> lease;
-    if (!EdgesOf(A, B, lease.Store))
+    TArrangementStore &st = lease.Store;
+    size_t countA = 0;
+    if (!EdgesOf(A, B, st, countA))
         return TArrangementOutcome::NotApplicable;
-    if (GeneralFirst && GeneralPositionOfEdges(lease.Store.Edges))
+    if (Coincident(st.Edges, countA)) {
+        // A region with itself: the union and the intersection are A's
+        // region (its own arrangement: A with nothing), the difference is
+        // empty (A's with nothing, intersected). Half the edges, none of
+        // the pairs of A's and B's along each other; the old way cannot
+        // answer such operands, so no General here.
+        st.Edges.resize(countA);
+        return ArrangementOfEdges(st, Mode == 0 ? 2 : 1, ResultA, ResultB, false);
+    }
+    if (GeneralFirst && GeneralPositionOfEdges(st.Edges))
         return TArrangementOutcome::General;
-    return ArrangementOfEdges(lease.Store, Mode, ResultA, ResultB);
+    return ArrangementOfEdges(st, Mode, ResultA, ResultB, true);
 }
 
 } // namespace
@@ -1905,7 +1945,7 @@ struct TGpBox
 struct TGeneralPositionStore
 {
     std::vector<TGpBox> Boxes;
-    std::vector<int> CellStart, CellItems, Stamp, NearStart, Near, CrossStart, CrossOf;
+    std::vector<int> CellStart, CellItems, Stamp, NearStart, Near, CrossStart, CrossOf, EdgeCellStart, EdgeCells;
     std::vector<std::pair<int, int>> Pairs;
     std::vector<TGpCrossing> Crossings;
     std::vector<double> Us;
@@ -1926,6 +1966,20 @@ bool SamePoint(const T2DPoint &P, const T2DPoint &Q)
     return P.x == Q.x && P.y == Q.y;
 }
 
+// Whether Crossings can find lines E and F crossing, without its divisions:
+// each quotient lies strictly between 0 and 1 only where its numerator (the
+// very cross product Crossings divides) has the denominator's sign and is
+// smaller than it. Two lines that meet end to end fail here.
+bool LinesMayCross(const TEdge &E, const TEdge &F)
+{
+    const T2DPoint d1{E.P2.x - E.P1.x, E.P2.y - E.P1.y}, d2{F.P2.x - F.P1.x, F.P2.y - F.P1.y};
+    const double den = Cross(d1, d2);
+    const T2DPoint w{F.P1.x - E.P1.x, F.P1.y - E.P1.y};
+    const double t = Cross(w, d2), s = Cross(w, d1);
+    const auto inside = [den](double N) { return N != 0 && (N > 0) == (den > 0) && std::abs(N) < std::abs(den); };
+    return inside(t) && inside(s);
+}
+
 } // namespace
 
 namespace {
@@ -1937,9 +1991,20 @@ bool GeneralPositionOfEdges(const std::vector<TEdge> &edges)
     const int ne = int(edges.size());
     if (ne == 0)
         return false;
-    for (const TEdge &e : edges)
-        if (Distance2D(e.P1, e.P2) < GpNear)
-            return false;   // its ends one vertex, or nearly
+    {
+        // The least squared length first, with no root and no branch per
+        // edge: at or above Short2 every length's root is at least GpNear.
+        constexpr double Short2 = GpNear * GpNear * (1 + 1e-9);
+        double least = GeomInfinity;
+        for (const TEdge &e : edges) {
+            const double dx = e.P1.x - e.P2.x, dy = e.P1.y - e.P2.y;
+            least = std::min(least, dx * dx + dy * dy);
+        }
+        if (!(least >= Short2))
+            for (const TEdge &e : edges)
+                if (Distance2D(e.P1, e.P2) < GpNear)
+                    return false;   // its ends one vertex, or nearly
+    }
 
     const auto nearEdge = [](const TEdge &G, const T2DPoint &P, double Reach) {
         return P.x >= G.Min.x - Reach && P.x <= G.Max.x + Reach && P.y >= G.Min.y - Reach &&
@@ -1952,6 +2017,22 @@ bool GeneralPositionOfEdges(const std::vector<TEdge> &edges)
     const auto near = [](const T2DPoint &P, const T2DPoint &Q) {
         const double dx = P.x - Q.x, dy = P.y - Q.y;
         return dx * dx + dy * dy < GpNear * GpNear;
+    };
+
+    // The ends of a pair of neighbours: none near the other's ends or inside
+    // but at an end they share, of one operand.
+    const auto endsClear = [&](const TEdge &E, const TEdge &F) {
+        for (const auto &[p, q] : {std::pair{&E, &F}, std::pair{&F, &E}})
+            for (const T2DPoint &v : {p->P1, p->P2}) {
+                if (SamePoint(v, q->P1) || SamePoint(v, q->P2)) {
+                    if (p->Op != q->Op)
+                        return false;
+                    continue;
+                }
+                if (near(v, q->P1) || near(v, q->P2) || nearEdge(*q, v, GpNear))
+                    return false;
+            }
+        return true;
     };
 
     // What a pair of neighbours decides alone: the arrangement's own test
@@ -1967,11 +2048,12 @@ bool GeneralPositionOfEdges(const std::vector<TEdge> &edges)
         const TEdge &e = edges[size_t(i)], &f = edges[size_t(j)];
         if (!(f.Min.x > e.Max.x + Tol || f.Min.y > e.Max.y + Tol || f.Max.y < e.Min.y - Tol)) {
             bool touch = false;   // the same for all of a pair's crossings
-            CrossingsInside(e, f, [&](const T2DPoint &P, double UE, double UF, bool Touch) {
-                touch = Touch;
-                if (!Touch)
-                    st.Crossings.push_back(TGpCrossing{P, i, j, UE, UF, e.Op != f.Op});
-            });
+            if (e.Arc || f.Arc || LinesMayCross(e, f))
+                CrossingsInside(e, f, [&](const T2DPoint &P, double UE, double UF, bool Touch) {
+                    touch = Touch;
+                    if (!Touch)
+                        st.Crossings.push_back(TGpCrossing{P, i, j, UE, UF, e.Op != f.Op});
+                });
             if (touch)
                 return false;
             for (const auto &[p, q] : {std::pair{&e, &f}, std::pair{&f, &e}})
@@ -1981,21 +2063,22 @@ bool GeneralPositionOfEdges(const std::vector<TEdge> &edges)
                     if (v.x < q->Min.x - Tol || v.x > q->Max.x + Tol || v.y < q->Min.y - Tol ||
                         v.y > q->Max.y + Tol)
                         continue;
+                    // As AddFeet passes over a line's own end and an end
+                    // farther off the line than the tolerance (a contour's
+                    // neighbours share an end).
+                    if (!q->Arc) {
+                        if (SamePoint(v, q->P1) || SamePoint(v, q->P2))
+                            continue;
+                        const T2DPoint d = Sub2D(q->P2, q->P1);
+                        const double c = Cross(d, Sub2D(v, q->P1));
+                        if (c * c > Tol * Tol * (d.x * d.x + d.y * d.y) * (1 + 1e-6))
+                            continue;
+                    }
                     if (Foot(*q, v, foot, u) && Distance2D(foot, v) < Tol)
                         return false;
                 }
         }
-        for (const auto &[p, q] : {std::pair{&e, &f}, std::pair{&f, &e}})
-            for (const T2DPoint &v : {p->P1, p->P2}) {
-                if (SamePoint(v, q->P1) || SamePoint(v, q->P2)) {
-                    if (p->Op != q->Op)
-                        return false;
-                    continue;
-                }
-                if (near(v, q->P1) || near(v, q->P2) || nearEdge(*q, v, GpNear))
-                    return false;
-            }
-        return true;
+        return endsClear(e, f);
     };
 
     // Pairs of neighbours (boxes within GpReach) by a grid (a sweep along x
@@ -2014,11 +2097,82 @@ bool GeneralPositionOfEdges(const std::vector<TEdge> &edges)
             const TEdge &e = edges[size_t(i)];
             boxes[size_t(i)] = {e.Min.x - GpReach, e.Min.y - GpReach, e.Max.x + GpReach, e.Max.y + GpReach};
         }
-        const auto cells = [&](const TGpBox &b, auto &&Visit) { grid.Visit(b.X1, b.Y1, b.X2, b.Y2, Visit); };
+        // Boxes within GpReach of each other: grown by it, one reaches past
+        // the other's box by it.
+        const auto neighbours = [&](int I, int J) {
+            const TGpBox &b = boxes[size_t(I)], &f = boxes[size_t(J)];
+            return f.X1 <= b.X2 - GpReach && b.X1 <= f.X2 - GpReach && f.Y1 <= b.Y2 - GpReach &&
+                   b.Y1 <= f.Y2 - GpReach;
+        };
+        // Before the grid is filled, the ends of the pairs of neighbours
+        // where most operands not in general position show it: each edge and
+        // the next (a contour's neighbours, a needle doubling back), a
+        // contour's last edge and its first, and each edge of the first
+        // operand and the edge at its place in the second's list (an outline
+        // against itself moved by a hair). The grid below meets these pairs
+        // again, so that this may only find the answer sooner.
+        {
+            const int na =
+                int(std::count_if(edges.begin(), edges.end(), [](const TEdge &E) { return E.Op == 0; }));
+            // Where endsClear fails, an end of one lies in the other's grown
+            // box or at an end of it of the other operand: without a branch
+            // per end, most pairs are passed over on that.
+            const auto mayMeet = [&](int I, int J) {
+                const TEdge &e = edges[size_t(I)], &f = edges[size_t(J)];
+                bool may = false;
+                for (const auto &[p, q, b] :
+                     {std::tuple{&e, &f, &boxes[size_t(J)]}, std::tuple{&f, &e, &boxes[size_t(I)]}})
+                    for (const T2DPoint &v : {p->P1, p->P2}) {
+                        const bool same = SamePoint(v, q->P1) | SamePoint(v, q->P2);
+                        const bool in = (v.x >= b->X1) & (v.x <= b->X2) & (v.y >= b->Y1) & (v.y <= b->Y2);
+                        may |= same ? p->Op != q->Op : in;
+                    }
+                return may;
+            };
+            const auto early = [&](int I, int J) {
+                return J < ne && neighbours(I, J) && mayMeet(I, J) &&
+                       !endsClear(edges[size_t(I)], edges[size_t(J)]);
+            };
+            for (int i = 0, first = 0; i < ne; ++i) {
+                if (i < na && early(i, i + na))
+                    return false;
+                const TEdge &e = edges[size_t(i)];
+                if (i + 1 < ne && e.Op == edges[size_t(i + 1)].Op && SamePoint(e.P2, edges[size_t(i + 1)].P1)) {
+                    // Along a contour only a turn back of more than a right
+                    // angle brings an end near the other edge.
+                    const TEdge &f = edges[size_t(i + 1)];
+                    if (!e.Arc && !f.Arc &&
+                        (e.P2.x - e.P1.x) * (f.P2.x - f.P1.x) + (e.P2.y - e.P1.y) * (f.P2.y - f.P1.y) >= 0)
+                        continue;
+                    if (early(i, i + 1))
+                        return false;
+                    continue;
+                }
+                if (early(i, i + 1) || (i > first + 1 && early(first, i)))
+                    return false;
+                first = i + 1;
+            }
+        }
+        // The cells of each edge's box, worked out once (EdgeCells from
+        // EdgeCellStart[i]), and the edges of each cell.
         std::vector<int> &start = st.CellStart, &items = st.CellItems;
+        std::vector<int> &edgeStart = st.EdgeCellStart, &edgeCells = st.EdgeCells;
         start.assign(grid.Cells() + 1, 0);
-        for (const TGpBox &b : boxes)
-            cells(b, [&](size_t c) { ++start[c + 1]; });
+        edgeStart.resize(size_t(ne) + 1);
+        edgeCells.clear();
+        for (int i = 0; i < ne; ++i) {
+            const TGpBox &b = boxes[size_t(i)];
+            edgeStart[size_t(i)] = int(edgeCells.size());
+            grid.Visit(b.X1, b.Y1, b.X2, b.Y2, [&](size_t c) {
+                ++start[c + 1];
+                edgeCells.push_back(int(c));
+            });
+        }
+        edgeStart[size_t(ne)] = int(edgeCells.size());
+        const auto cells = [&](int I, auto &&Visit) {
+            for (int k = edgeStart[size_t(I)]; k < edgeStart[size_t(I) + 1]; ++k)
+                Visit(size_t(edgeCells[size_t(k)]));
+        };
         for (size_t c = 1; c < start.size(); ++c)
             start[c] += start[c - 1];
         items.resize(size_t(start.back()));
@@ -2026,15 +2180,14 @@ bool GeneralPositionOfEdges(const std::vector<TEdge> &edges)
             std::vector<int> &fill = st.Stamp;
             fill.assign(start.begin(), start.end() - 1);
             for (int i = 0; i < ne; ++i)
-                cells(boxes[size_t(i)], [&](size_t c) { items[size_t(fill[c]++)] = i; });
+                cells(i, [&](size_t c) { items[size_t(fill[c]++)] = i; });
         }
         // Each pair once, from its lower index: a cell's items ascend.
         std::vector<int> &stamp = st.Stamp;
         stamp.assign(size_t(ne), -1);
         bool clear = true;
         for (int i = 0; i < ne && clear; ++i) {
-            const TGpBox &b = boxes[size_t(i)];
-            cells(b, [&](size_t c) {
+            cells(i, [&](size_t c) {
                 for (int k = start[c + 1] - 1; k >= start[c] && clear; --k) {
                     const int j = items[size_t(k)];
                     if (j <= i)
@@ -2042,11 +2195,7 @@ bool GeneralPositionOfEdges(const std::vector<TEdge> &edges)
                     if (stamp[size_t(j)] == i)
                         continue;
                     stamp[size_t(j)] = i;
-                    const TGpBox &f = boxes[size_t(j)];
-                    // Boxes within GpReach of each other: grown by it, one
-                    // reaches past the other's box by it.
-                    if (f.X1 <= b.X2 - GpReach && b.X1 <= f.X2 - GpReach && f.Y1 <= b.Y2 - GpReach &&
-                        b.Y1 <= f.Y2 - GpReach) {
+                    if (neighbours(i, j)) {
                         clear = pairClear(i, j);
                         st.Pairs.emplace_back(i, j);
                     }
@@ -2151,7 +2300,8 @@ bool GeneralPositionOfEdges(const std::vector<TEdge> &edges)
 bool BoundariesInGeneralPosition(const T2DElemList &A, const T2DElemList &B)
 {
     const TThreadScratch<TArrangementStore> lease;
-    return EdgesOf(A, B, lease.Store) && GeneralPositionOfEdges(lease.Store.Edges);
+    size_t countA = 0;
+    return EdgesOf(A, B, lease.Store, countA) && GeneralPositionOfEdges(lease.Store.Edges);
 }
 
 } // namespace BooleanDetail

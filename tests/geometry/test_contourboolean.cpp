@@ -231,6 +231,66 @@ TEST(ContoursBoolean, OutlineMovedByAHairAnywhere)
             }
 }
 
+// A region against a copy of itself with every vertex shaken by less than the
+// tolerance is that region, even where it runs back over itself or touches
+// itself: the answer is its own arrangement, the same as where the copy
+// starts at another vertex (and is answered with both boundaries'). A copy
+// moved farther than the tolerance is answered as two regions.
+TEST(ContoursBoolean, RegionAgainstItselfShakenByAHair)
+{
+    // Two squares meeting at a corner, traced as one outline, with a spike
+    // out and back along one side and an edge shorter than the tolerance.
+    const std::vector<T2DPoint> outline = {{0, 0},   {50, 0},  {50, 0.0004}, {50, 50}, {80, 50}, {120, 50},
+                                           {80, 50}, {100, 50}, {100, 100},  {50, 100}, {50, 50}, {0, 50}};
+    const double area = 5000;
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> hair(-0.6 * GeomAccuracy, 0.6 * GeomAccuracy);
+    const auto listOf = [](const std::vector<T2DPoint> &P, size_t First, T2DElemList &L) {
+        for (size_t k = 0; k < P.size(); ++k)
+            L.AddLine(P[(First + k) % P.size()], P[(First + k + 1) % P.size()]);
+    };
+    struct TCase
+    {
+        const char *Name;
+        double Shake;   // of each vertex, in tolerances
+        size_t First;   // the copy's first vertex
+        double Move;    // the whole copy along x
+    } cases[] = {
+        {"the very same", 0, 0, 0},
+        {"shaken", 1, 0, 0},
+        {"shaken, starting elsewhere", 1, 5, 0},
+        {"moved by just under the tolerance", 0, 0, 0.99 * GeomAccuracy},
+        {"moved by twice the tolerance", 0, 0, 2 * GeomAccuracy},
+    };
+    T2DElemList a;
+    listOf(outline, 0, a);
+    for (const TCase &c : cases) {
+        std::vector<T2DPoint> shaken = outline;
+        for (T2DPoint &p : shaken)
+            p = T2DPoint{p.x + c.Move + c.Shake * hair(rng), p.y + c.Shake * hair(rng)};
+        T2DElemList b;
+        listOf(shaken, c.First, b);
+        for (const uint8_t mode : {0, 1, 2}) {
+            SCOPED_TRACE(std::string(c.Name) + ", mode " + std::to_string(mode));
+            T2DElemList ra, rb;
+            ASSERT_TRUE(ContoursBoolean(a, b, mode, ra, rb));
+            std::vector<const T2DElement *> pieces;
+            std::vector<bool> reversed;
+            AddPieces(ra, false, pieces, reversed);
+            AddPieces(rb, mode == 0, pieces, reversed);
+            EXPECT_TRUE(Balanced(pieces, reversed));
+            // Within the strip the copy moved by: at most its length times
+            // the outline's height.
+            const double slack = c.Move * 200 + 1e-6;
+            const double want = mode == 0 ? 0 : area;
+            EXPECT_NEAR(SignedArea(ra) + SignedArea(rb, mode == 0), want, slack);
+            if (c.Move < GeomAccuracy && mode == 0) {
+                EXPECT_EQ(ra.Count() + rb.Count(), 0);
+            }
+        }
+    }
+}
+
 // Coordinates near the largest double, whose span overflows: the boolean
 // answers (the first version crashed sizing a grid over a span of infinity)
 // and what it keeps is finite.

@@ -198,6 +198,46 @@ TEST(BoundariesInGeneralPosition, ArcsAndCircles)
     }
 }
 
+TEST(BoundariesInGeneralPosition, NeedlesAndTwinsWhereverTheyStandInTheLists)
+{
+    // A needle running back along its own side, and an outline against
+    // itself moved by a hair: never general, whether the needle's two edges
+    // are neighbours in the list or a contour's last and first, and whether
+    // each edge's twin stands at its place in the other operand's list or
+    // elsewhere (that list started elsewhere or turned round).
+    const std::vector<T2DPoint> needle = {{0, 0},    {100, 0},  {100, 100}, {60, 100},
+                                          {50, 150}, {60 + 0.5 * Tol, 100}, {0, 100}};
+    const std::vector<T2DPoint> hexagon = {{0, 0}, {80, -10}, {120, 30}, {110, 90}, {40, 110}, {-20, 50}};
+    const auto startingAt = [](std::vector<T2DPoint> P, size_t K) {
+        std::rotate(P.begin(), P.begin() + std::ptrdiff_t(K), P.end());
+        return P;
+    };
+    T2DElemList apart;
+    apart.AddRectangle(500, 500, 600, 600);
+    for (size_t k = 0; k < needle.size(); ++k) {
+        SCOPED_TRACE(k);
+        T2DElemList a;
+        AddPolygon(a, startingAt(needle, k));
+        ExpectVerdict(a, apart, false);
+        ExpectVerdict(apart, a, false);
+    }
+    for (const size_t k : {0, 1, 3}) {
+        for (const bool turned : {false, true}) {
+            SCOPED_TRACE(k);
+            SCOPED_TRACE(turned);
+            T2DElemList a, b;
+            AddPolygon(a, hexagon);
+            std::vector<T2DPoint> moved = startingAt(hexagon, k);
+            for (T2DPoint &p : moved)
+                p = T2DPoint{p.x + 0.3 * Tol, p.y + 0.2 * Tol};
+            AddPolygon(b, moved);
+            if (turned)
+                b.InvertDirection();
+            ExpectVerdict(a, b, false);
+        }
+    }
+}
+
 TEST(BoundariesInGeneralPosition, IrregularPairsNeverWhereTheArrangementAnswers)
 {
     // The generated outlines touch themselves, run back along their own
