@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <tuple>
 #include <vector>
@@ -371,16 +372,35 @@ public:
     void Reset(const std::vector<TPiece> &Pieces)
     {
         const size_t n = Pieces.size();
-        FBoxes.resize(n);
+        // Even, so that the scan below takes the boxes two at a time; the
+        // last one, if added, meets no ray.
+        const size_t padded = (n + 1) & ~size_t(1);
+        for (std::vector<double> &side : FSides)
+            side.resize(padded);
+        FKeys.resize(padded);
         double lo[2] = {GeomInfinity, GeomInfinity}, hi[2] = {-GeomInfinity, -GeomInfinity};
         for (size_t i = 0; i < n; ++i) {
             const TEdge &e = Pieces[i].G;
-            FBoxes[i] = TBox{e.Min, e.Max, Pieces[i].Group * 2 + e.Op};
+            FSides[MinX][i] = e.Min.x;
+            FSides[MinY][i] = e.Min.y;
+            FSides[MaxX][i] = e.Max.x;
+            FSides[MaxY][i] = e.Max.y;
+            FSides[LessMinX][i] = -e.Min.x;
+            FSides[LessMinY][i] = -e.Min.y;
+            FKeys[i] = Pieces[i].Group * 2 + e.Op;
             lo[0] = std::min(lo[0], e.Min.y);
             hi[0] = std::max(hi[0], e.Max.y);
             lo[1] = std::min(lo[1], e.Min.x);
             hi[1] = std::max(hi[1], e.Max.x);
         }
+        if (padded > n) {
+            for (const int side : {MinX, MinY, LessMinX, LessMinY})
+                FSides[size_t(side)][n] = GeomInfinity;
+            for (const int side : {MaxX, MaxY})
+                FSides[size_t(side)][n] = -GeomInfinity;
+            FKeys[n] = -2;
+        }
+        FBoxes = n;
         FCount = std::clamp(int(std::sqrt(double(n))) * 2, 1, 4096);
         for (int axis = 0; axis < 2; ++axis) {
             TAxis &x = FAxes[axis];
@@ -399,12 +419,12 @@ public:
         if (x.Banded)
             return;
         x.Banded = true;
-        const int n = int(FBoxes.size());
+        const int n = int(FBoxes);
+        const double *mins = FSides[Axis == 0 ? MinY : MinX].data(), *maxs = FSides[Axis == 0 ? MaxY : MaxX].data();
         FRanges.resize(size_t(n));
         x.Start.assign(size_t(FCount) + 1, 0);
         for (int i = 0; i < n; ++i) {
-            const TBox &p = FBoxes[size_t(i)];
-            const int b0 = BandOf(x, Axis == 0 ? p.Min.y : p.Min.x), b1 = BandOf(x, Axis == 0 ? p.Max.y : p.Max.x);
+            const int b0 = BandOf(x, mins[i]), b1 = BandOf(x, maxs[i]);
             FRanges[size_t(i)] = {b0, b1};
             for (int b = b0; b <= b1; ++b)
                 ++x.Start[size_t(b) + 1];
@@ -431,43 +451,55 @@ public:
         int n[2] = {0, 0};
         // The box is passed over where it lies off the ray's line or behind
         // its start (a far side behind is a near one ahead, negated), with
-        // one branch.
+        // one branch: its sides across the ray and its far side along it.
         const double along = Axis == 0 ? M.x : M.y, ahead = Sign > 0 ? along : -along;
-        const auto off = [&](const TBox &p) {
-            return Axis == 0 ? (p.Max.y < v) | (p.Min.y > v) | ((Sign > 0 ? p.Max.x : -p.Min.x) <= ahead)
-                             : (p.Max.x < v) | (p.Min.x > v) | ((Sign > 0 ? p.Max.y : -p.Min.y) <= ahead);
-        };
-        const auto count = [&](int I) {
-            const TBox &p = FBoxes[size_t(I)];
-            if (p.Key >> 1 != Skip)
-                n[p.Key & 1] += RayCrossings(Pieces[size_t(I)].G, M, Axis, Sign);
-        };
+        const double *los = FSides[Axis == 0 ? MinY : MinX].data(), *his = FSides[Axis == 0 ? MaxY : MaxX].data();
+        const double *fars = FSides[Axis == 0 ? (Sign > 0 ? MaxX : LessMinX) : (Sign > 0 ? MaxY : LessMinY)].data();
+        // (Written out, not as lambdas: in the long function that calls
+        // this they were left as calls.)
         if (x.Banded) {
             const int b = BandOf(x, v);
-            for (int k = x.Start[size_t(b)]; k < x.Start[size_t(b) + 1]; ++k)
-                if (!off(FBoxes[size_t(x.Items[size_t(k)])]))
-                    count(x.Items[size_t(k)]);
+            FHits.clear();
+            for (int k = x.Start[size_t(b)]; k < x.Start[size_t(b) + 1]; ++k) {
+                const int i = x.Items[size_t(k)];
+                if (!((his[i] < v) | (los[i] > v) | (fars[i] <= ahead)))
+                    FHits.push_back(i);
+            }
         } else {
             // The boxes that the ray meets gathered first without a branch
             // (few of all do).
-            FHits.resize(FBoxes.size());
-            size_t hits = 0;
-            for (size_t i = 0; i < FBoxes.size(); ++i) {
-                FHits[hits] = int(i);
-                hits += !off(FBoxes[i]);
+            const size_t all = FKeys.size();
+            FHits.resize(all);
+            int *hits = FHits.data();
+            size_t found = 0;
+            // Two boxes a step, each lane as the test on one double.
+            typedef double TTwo __attribute__((vector_size(16)));
+            typedef int64_t TTwoMask __attribute__((vector_size(16)));
+            const TTwo across{v, v}, beyond{ahead, ahead};
+            for (size_t i = 0; i < all; i += 2) {
+                TTwo hi, lo, far;
+                std::memcpy(&hi, his + i, sizeof hi);
+                std::memcpy(&lo, los + i, sizeof lo);
+                std::memcpy(&far, fars + i, sizeof far);
+                const TTwoMask off = (hi < across) | (lo > across) | (far <= beyond);   // all ones where off
+                hits[found] = int(i);
+                found += size_t(off[0] + 1);
+                hits[found] = int(i + 1);
+                found += size_t(off[1] + 1);
             }
-            for (size_t k = 0; k < hits; ++k)
-                count(FHits[k]);
+            FHits.resize(found);
+        }
+        for (const int i : FHits) {
+            const int key = FKeys[size_t(i)];
+            if (key >> 1 != Skip)
+                n[key & 1] += RayCrossings(Pieces[size_t(i)].G, M, Axis, Sign);
         }
         return (n[0] & 1) | (n[1] & 1) << 1;
     }
 
 private:
-    struct TBox
-    {
-        T2DPoint Min, Max;
-        int Key;   // group * 2 + operand
-    };
+    // The boxes' sides, an array each (the scan reads three of them).
+    enum : size_t { MinX, MinY, MaxX, MaxY, LessMinX, LessMinY, Sides };
     struct TAxis
     {
         double Lo = 0, Step = 1, PerBand = 1, Top = 1;
@@ -483,8 +515,10 @@ private:
     }
 
     int FCount = 1;
+    size_t FBoxes = 0;
     TAxis FAxes[2];
-    std::vector<TBox> FBoxes;
+    std::vector<double> FSides[Sides];
+    std::vector<int> FKeys;   // group * 2 + operand
     std::vector<std::pair<int, int>> FRanges;
     std::vector<int> FFill, FHits;
 };
