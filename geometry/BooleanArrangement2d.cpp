@@ -772,6 +772,8 @@ struct TArrangementStore
     std::vector<int> AtVertex, RunOf, Cast;
     std::vector<std::pair<int, int>> GroupEnds;
     std::vector<uint8_t> Degree, LeftOf;
+    // The vertices near pieces, side by side.
+    std::vector<double> NearX, NearY, NearId;
 
     void Recycle() noexcept
     {
@@ -1312,7 +1314,10 @@ TArrangementOutcome ArrangementOfEdges(TArrangementStore &st, uint8_t Mode, T2DE
         // matter: a piece's finds are sorted.
         const TCellGrid grid = TCellGrid::Over(pieces, Tol);
         std::vector<int> &start = st.EdgeStart;
-        std::vector<TByCell> &verts = st.ByCell;
+        // The vertices' coordinates and names (as doubles, exact) side by
+        // side, for the scan below to test two at a time; one more at the
+        // end, off every box, so that it may read a pair where one is left.
+        std::vector<double> &vx = st.NearX, &vy = st.NearY, &vid = st.NearId;
         {
             std::vector<uint8_t> &ends = st.EndsPiece;
             ends.assign(size_t(np), 0);
@@ -1336,13 +1341,21 @@ TArrangementOutcome ArrangementOfEdges(TArrangementStore &st, uint8_t Mode, T2DE
             }
             for (size_t c = 1; c < start.size(); ++c)
                 start[c] += start[c - 1];
-            verts.resize(n);
+            vx.resize(n + 1);
+            vy.resize(n + 1);
+            vid.resize(n + 1);
             std::vector<int> &fill = st.Fill;
             fill.assign(start.begin(), start.end() - 1);
             for (size_t k = 0; k < n; ++k) {
                 const T2DPoint &q = cuts[size_t(ids[k])].P;
-                verts[size_t(fill[size_t(cellOf[k])]++)] = TByCell{q.x, q.y, ids[k]};
+                const size_t at = size_t(fill[size_t(cellOf[k])]++);
+                vx[at] = q.x;
+                vy[at] = q.y;
+                vid[at] = ids[k];
             }
+            vx[n] = GeomInfinity;
+            vy[n] = GeomInfinity;
+            vid[n] = -1;
         }
         auto &on = st.On;
         // The grid's rows by the cells of the first column, its columns by
@@ -1356,26 +1369,41 @@ TArrangementOutcome ArrangementOfEdges(TArrangementStore &st, uint8_t Mode, T2DE
                 const TEdge &g = pieces[size_t(i)].G;   // nothing is added to the pieces while it is read
                 const int v1 = pieces[size_t(i)].V1, v2 = pieces[size_t(i)].V2;
                 const double x1 = g.Min.x - Tol, y1 = g.Min.y - Tol, x2 = g.Max.x + Tol, y2 = g.Max.y + Tol;
+                // Vertex K within the tolerance of the piece's inside: its
+                // parameter and name to On.
+                const auto test = [&](int K) {
+                    // A line's vertices farther than the tolerance from its
+                    // line are passed over at the cost of a cross product.
+                    const T2DPoint v{vx[size_t(K)], vy[size_t(K)]}, d = Sub2D(g.P2, g.P1);
+                    const double reach = g.Arc ? GeomInfinity : Tol * std::sqrt(d.x * d.x + d.y * d.y) * (1 + 1e-9);
+                    if (std::abs(Cross(d, Sub2D(v, g.P1))) > reach)
+                        return;
+                    T2DPoint foot;
+                    double u;
+                    if (Foot(g, v, foot, u) && Distance2D(foot, v) < Tol)
+                        on.emplace_back(u, int(vid[size_t(K)]));
+                };
+                const TLanes lx = Lanes(x1), hx = Lanes(x2), ly = Lanes(y1), hy = Lanes(y2), e1 = Lanes(v1),
+                             e2 = Lanes(v2);
                 // The vertices of a run of neighbouring cells lie together:
-                // one scan each.
+                // one scan each, two vertices a step, each tested all at
+                // once with one branch that is seldom taken (the sides of
+                // the box fail at random).
                 const auto scan = [&](size_t C1, size_t C2) {
-                    for (int k = start[C1]; k < start[C2 + 1]; ++k) {
-                        const TByCell &w = verts[size_t(k)];
-                        // All at once, one branch that is seldom taken (the
-                        // sides of the box fail at random).
-                        if ((w.Column < x1) | (w.Column > x2) | (w.Y < y1) | (w.Y > y2) | (w.I == v1) | (w.I == v2))
+                    const int last = start[C2 + 1];
+                    for (int k = start[C1]; k < last; k += 2) {
+                        TLanes x, y, id;
+                        std::memcpy(&x, &vx[size_t(k)], sizeof x);
+                        std::memcpy(&y, &vy[size_t(k)], sizeof y);
+                        std::memcpy(&id, &vid[size_t(k)], sizeof id);
+                        const TMask off = (x < lx) | (x > hx) | (y < ly) | (y > hy) | (id == e1) | (id == e2);
+                        const int in = int(off[0] + 1) | int(off[1] + 1) << 1;
+                        if (in == 0) [[likely]]
                             continue;
-                        // A line's vertices farther than the tolerance from
-                        // its line are passed over at the cost of a cross
-                        // product.
-                        const T2DPoint v{w.Column, w.Y}, d = Sub2D(g.P2, g.P1);
-                        const double reach = g.Arc ? GeomInfinity : Tol * std::sqrt(d.x * d.x + d.y * d.y) * (1 + 1e-9);
-                        if (std::abs(Cross(d, Sub2D(v, g.P1))) > reach)
-                            continue;
-                        T2DPoint foot;
-                        double u;
-                        if (Foot(g, v, foot, u) && Distance2D(foot, v) < Tol)
-                            on.emplace_back(u, w.I);
+                        if (in & 1)
+                            test(k);
+                        if ((in & 2) && k + 1 < last)
+                            test(k + 1);
                     }
                 };
                 // Row by row: the cells of one row that the box meets are
