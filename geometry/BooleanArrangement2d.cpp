@@ -372,11 +372,13 @@ public:
     void Reset(const std::vector<TPiece> &Pieces)
     {
         const size_t n = Pieces.size();
-        // Even, so that the scan below takes the boxes two at a time; the
-        // last one, if added, meets no ray.
-        const size_t padded = (n + 1) & ~size_t(1);
+        // Whole blocks, so that the scan below takes the boxes two at a
+        // time and a block's boxes at once; the ones added meet no ray.
+        const size_t padded = (n + Block - 1) / Block * Block, blocks = padded / Block;
         for (std::vector<double> &side : FSides)
             side.resize(padded);
+        for (std::vector<double> &side : FBlockSides)
+            side.resize(blocks + 1);
         FKeys.resize(padded);
         double lo[2] = {GeomInfinity, GeomInfinity}, hi[2] = {-GeomInfinity, -GeomInfinity};
         for (size_t i = 0; i < n; ++i) {
@@ -393,12 +395,30 @@ public:
             lo[1] = std::min(lo[1], e.Min.x);
             hi[1] = std::max(hi[1], e.Max.x);
         }
-        if (padded > n) {
-            for (const int side : {MinX, MinY, LessMinX, LessMinY})
-                FSides[size_t(side)][n] = GeomInfinity;
-            for (const int side : {MaxX, MaxY})
-                FSides[size_t(side)][n] = -GeomInfinity;
-            FKeys[n] = -2;
+        for (size_t i = n; i < padded; ++i) {
+            FSides[MinX][i] = FSides[MinY][i] = GeomInfinity;
+            FSides[MaxX][i] = FSides[MaxY][i] = FSides[LessMinX][i] = FSides[LessMinY][i] = -GeomInfinity;
+            FKeys[i] = -2;
+        }
+        // The box of each block of boxes (and one more, meeting no ray, so
+        // that the blocks too go two at a time): a ray that misses it misses
+        // all of the block's.
+        for (size_t b = 0; b <= blocks; ++b) {
+            double mins[2] = {GeomInfinity, GeomInfinity}, maxs[4] = {-GeomInfinity, -GeomInfinity, -GeomInfinity, -GeomInfinity};
+            for (size_t i = b * Block; i < std::min(padded, b * Block + Block); ++i) {
+                mins[0] = std::min(mins[0], FSides[MinX][i]);
+                mins[1] = std::min(mins[1], FSides[MinY][i]);
+                maxs[0] = std::max(maxs[0], FSides[MaxX][i]);
+                maxs[1] = std::max(maxs[1], FSides[MaxY][i]);
+                maxs[2] = std::max(maxs[2], FSides[LessMinX][i]);
+                maxs[3] = std::max(maxs[3], FSides[LessMinY][i]);
+            }
+            FBlockSides[MinX][b] = mins[0];
+            FBlockSides[MinY][b] = mins[1];
+            FBlockSides[MaxX][b] = maxs[0];
+            FBlockSides[MaxY][b] = maxs[1];
+            FBlockSides[LessMinX][b] = maxs[2];
+            FBlockSides[LessMinY][b] = maxs[3];
         }
         FBoxes = n;
         FCount = std::clamp(int(std::sqrt(double(n))) * 2, 1, 4096);
@@ -455,8 +475,6 @@ public:
         const double along = Axis == 0 ? M.x : M.y, ahead = Sign > 0 ? along : -along;
         const double *los = FSides[Axis == 0 ? MinY : MinX].data(), *his = FSides[Axis == 0 ? MaxY : MaxX].data();
         const double *fars = FSides[Axis == 0 ? (Sign > 0 ? MaxX : LessMinX) : (Sign > 0 ? MaxY : LessMinY)].data();
-        // (Written out, not as lambdas: in the long function that calls
-        // this they were left as calls.)
         if (x.Banded) {
             const int b = BandOf(x, v);
             FHits.clear();
@@ -467,25 +485,25 @@ public:
             }
         } else {
             // The boxes that the ray meets gathered first without a branch
-            // (few of all do).
-            const size_t all = FKeys.size();
-            FHits.resize(all);
+            // (few of all do), from the blocks whose box it meets (few of
+            // all again).
+            const TTwo across{v, v}, beyond{ahead, ahead};
+            const size_t blocks = FBlockSides[MinX].size() & ~size_t(1);
+            FBlockHits.resize(blocks);
+            int *blockHits = FBlockHits.data();
+            size_t metBlocks = 0;
+            const double *blos = FBlockSides[Axis == 0 ? MinY : MinX].data(),
+                         *bhis = FBlockSides[Axis == 0 ? MaxY : MaxX].data(),
+                         *bfars = FBlockSides[Axis == 0 ? (Sign > 0 ? MaxX : LessMinX) : (Sign > 0 ? MaxY : LessMinY)].data();
+            for (size_t b = 0; b < blocks; b += 2)
+                Two(bhis, blos, bfars, b, across, beyond, blockHits, metBlocks);
+            FHits.resize(FKeys.size());
             int *hits = FHits.data();
             size_t found = 0;
-            // Two boxes a step, each lane as the test on one double.
-            typedef double TTwo __attribute__((vector_size(16)));
-            typedef int64_t TTwoMask __attribute__((vector_size(16)));
-            const TTwo across{v, v}, beyond{ahead, ahead};
-            for (size_t i = 0; i < all; i += 2) {
-                TTwo hi, lo, far;
-                std::memcpy(&hi, his + i, sizeof hi);
-                std::memcpy(&lo, los + i, sizeof lo);
-                std::memcpy(&far, fars + i, sizeof far);
-                const TTwoMask off = (hi < across) | (lo > across) | (far <= beyond);   // all ones where off
-                hits[found] = int(i);
-                found += size_t(off[0] + 1);
-                hits[found] = int(i + 1);
-                found += size_t(off[1] + 1);
+            for (size_t k = 0; k < metBlocks; ++k) {
+                const size_t first = size_t(blockHits[k]) * Block;
+                for (size_t i = first; i < first + Block; i += 2)
+                    Two(his, los, fars, i, across, beyond, hits, found);
             }
             FHits.resize(found);
         }
@@ -507,6 +525,28 @@ private:
         std::vector<int> Start, Items;
     };
 
+    // Two boxes at once, each lane as the test on one double.
+    typedef double TTwo __attribute__((vector_size(16)));
+    typedef int64_t TTwoMask __attribute__((vector_size(16)));
+
+    // I and I + 1 to Hits[Found] on where the ray meets their boxes (sides
+    // His, Los across it, Fars along it; Across and Beyond the ray's, as in
+    // Parity). Always inlined: in the long function that casts the rays a
+    // call was left.
+    [[gnu::always_inline]] static void Two(const double *His, const double *Los, const double *Fars, size_t I,
+                                           TTwo Across, TTwo Beyond, int *Hits, size_t &Found)
+    {
+        TTwo hi, lo, far;
+        std::memcpy(&hi, His + I, sizeof hi);
+        std::memcpy(&lo, Los + I, sizeof lo);
+        std::memcpy(&far, Fars + I, sizeof far);
+        const TTwoMask off = (hi < Across) | (lo > Across) | (far <= Beyond);   // all ones where off
+        Hits[Found] = int(I);
+        Found += size_t(off[0] + 1);
+        Hits[Found] = int(I + 1);
+        Found += size_t(off[1] + 1);
+    }
+
     // Monotonic in V, as the bands of a box's ends must be.
     int BandOf(const TAxis &X, double V) const
     {
@@ -517,10 +557,11 @@ private:
     int FCount = 1;
     size_t FBoxes = 0;
     TAxis FAxes[2];
-    std::vector<double> FSides[Sides];
+    static constexpr size_t Block = 8;
+    std::vector<double> FSides[Sides], FBlockSides[Sides];
     std::vector<int> FKeys;   // group * 2 + operand
     std::vector<std::pair<int, int>> FRanges;
-    std::vector<int> FFill, FHits;
+    std::vector<int> FFill, FHits, FBlockHits;
 };
 
 bool InResult(uint8_t Mode, bool InA, bool InB)
