@@ -697,6 +697,19 @@ public:
     bool Finite() const { return FFinite; }
     size_t Cells() const { return size_t(FShape.Nx) * size_t(FShape.Ny); }
     [[gnu::always_inline]] size_t CellOf(const T2DPoint &P) const { return Index(Col(P.x), Row(P.y)); }
+    // The columns of X1, X2 and the rows of Y1, Y2 as CellOf finds them,
+    // without a branch (clamped before the cut to an integer, which is the
+    // same; not a number to 0).
+    [[gnu::always_inline]] void Cells(double X1, double X2, double Y1, double Y2, size_t &Col1, size_t &Col2,
+                                      size_t &Row1, size_t &Row2) const
+    {
+        const double lastX = FShape.Nx - 1, lastY = FShape.Ny - 1;
+        const auto cut = [](double Q, double Last) { return size_t(std::min(std::max(0.0, Q), Last)); };
+        Col1 = cut((X1 - FShape.X) * FPerCell, lastX);
+        Col2 = cut((X2 - FShape.X) * FPerCell, lastX);
+        Row1 = cut((Y1 - FShape.Y) * FPerCell, lastY);
+        Row2 = cut((Y2 - FShape.Y) * FPerCell, lastY);
+    }
 
     // Each cell that the box meets.
     template <class TVisit>
@@ -1449,9 +1462,9 @@ TArrangementOutcome ArrangementOfEdges(TArrangementStore &st, uint8_t Mode, T2DE
                 };
                 // Row by row: the cells of one row that the box meets are
                 // consecutive, and so are their vertices.
-                const size_t w1 = grid.CellOf({x1, -GeomInfinity}), w2 = grid.CellOf({x2, -GeomInfinity});
-                const size_t r2 = grid.CellOf({-GeomInfinity, y2});
-                for (size_t r = grid.CellOf({-GeomInfinity, y1}); r <= r2; r += cols)
+                size_t w1, w2, r1, r2;
+                grid.Cells(x1, x2, y1, y2, w1, w2, r1, r2);
+                for (size_t r = r1 * cols; r <= r2 * cols; r += cols)
                     scan(r + w1, r + w2);
                 if (on.empty())
                     continue;
