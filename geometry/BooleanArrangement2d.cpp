@@ -387,8 +387,6 @@ public:
             FSides[MinY][i] = e.Min.y;
             FSides[MaxX][i] = e.Max.x;
             FSides[MaxY][i] = e.Max.y;
-            FSides[LessMinX][i] = -e.Min.x;
-            FSides[LessMinY][i] = -e.Min.y;
             FKeys[i] = Pieces[i].Group * 2 + e.Op;
             lo[0] = std::min(lo[0], e.Min.y);
             hi[0] = std::max(hi[0], e.Max.y);
@@ -397,28 +395,24 @@ public:
         }
         for (size_t i = n; i < padded; ++i) {
             FSides[MinX][i] = FSides[MinY][i] = GeomInfinity;
-            FSides[MaxX][i] = FSides[MaxY][i] = FSides[LessMinX][i] = FSides[LessMinY][i] = -GeomInfinity;
+            FSides[MaxX][i] = FSides[MaxY][i] = -GeomInfinity;
             FKeys[i] = -2;
         }
         // The box of each block of boxes (and one more, meeting no ray, so
         // that the blocks too go two at a time): a ray that misses it misses
         // all of the block's.
         for (size_t b = 0; b <= blocks; ++b) {
-            double mins[2] = {GeomInfinity, GeomInfinity}, maxs[4] = {-GeomInfinity, -GeomInfinity, -GeomInfinity, -GeomInfinity};
+            double mins[2] = {GeomInfinity, GeomInfinity}, maxs[2] = {-GeomInfinity, -GeomInfinity};
             for (size_t i = b * Block; i < std::min(padded, b * Block + Block); ++i) {
                 mins[0] = std::min(mins[0], FSides[MinX][i]);
                 mins[1] = std::min(mins[1], FSides[MinY][i]);
                 maxs[0] = std::max(maxs[0], FSides[MaxX][i]);
                 maxs[1] = std::max(maxs[1], FSides[MaxY][i]);
-                maxs[2] = std::max(maxs[2], FSides[LessMinX][i]);
-                maxs[3] = std::max(maxs[3], FSides[LessMinY][i]);
             }
             FBlockSides[MinX][b] = mins[0];
             FBlockSides[MinY][b] = mins[1];
             FBlockSides[MaxX][b] = maxs[0];
             FBlockSides[MaxY][b] = maxs[1];
-            FBlockSides[LessMinX][b] = maxs[2];
-            FBlockSides[LessMinY][b] = maxs[3];
         }
         FBoxes = n;
         FCount = std::clamp(int(std::sqrt(double(n))) * 2, 1, 4096);
@@ -470,40 +464,41 @@ public:
             return 0;
         int n[2] = {0, 0};
         // The box is passed over where it lies off the ray's line or behind
-        // its start (a far side behind is a near one ahead, negated), with
-        // one branch: its sides across the ray and its far side along it.
+        // its start (a far side behind is a near one ahead, negated: times
+        // Sign, exactly), with one branch: its sides across the ray and its
+        // far side along it.
         const double along = Axis == 0 ? M.x : M.y, ahead = Sign > 0 ? along : -along;
         const double *los = FSides[Axis == 0 ? MinY : MinX].data(), *his = FSides[Axis == 0 ? MaxY : MaxX].data();
-        const double *fars = FSides[Axis == 0 ? (Sign > 0 ? MaxX : LessMinX) : (Sign > 0 ? MaxY : LessMinY)].data();
+        const double *fars = FSides[Axis == 0 ? (Sign > 0 ? MaxX : MinX) : (Sign > 0 ? MaxY : MinY)].data();
         if (x.Banded) {
             const int b = BandOf(x, v);
             FHits.clear();
             for (int k = x.Start[size_t(b)]; k < x.Start[size_t(b) + 1]; ++k) {
                 const int i = x.Items[size_t(k)];
-                if (!((his[i] < v) | (los[i] > v) | (fars[i] <= ahead)))
+                if (!((his[i] < v) | (los[i] > v) | (fars[i] * Sign <= ahead)))
                     FHits.push_back(i);
             }
         } else {
             // The boxes that the ray meets gathered first without a branch
             // (few of all do), from the blocks whose box it meets (few of
             // all again).
-            const TTwo across{v, v}, beyond{ahead, ahead};
+            const TTwo across{v, v}, beyond{ahead, ahead}, sign{Sign, Sign};
             const size_t blocks = FBlockSides[MinX].size() & ~size_t(1);
             FBlockHits.resize(blocks);
             int *blockHits = FBlockHits.data();
             size_t metBlocks = 0;
             const double *blos = FBlockSides[Axis == 0 ? MinY : MinX].data(),
                          *bhis = FBlockSides[Axis == 0 ? MaxY : MaxX].data(),
-                         *bfars = FBlockSides[Axis == 0 ? (Sign > 0 ? MaxX : LessMinX) : (Sign > 0 ? MaxY : LessMinY)].data();
+                         *bfars = FBlockSides[Axis == 0 ? (Sign > 0 ? MaxX : MinX) : (Sign > 0 ? MaxY : MinY)].data();
             for (size_t b = 0; b < blocks; b += 2)
-                Two(bhis, blos, bfars, b, across, beyond, blockHits, metBlocks);
+                Two(bhis, blos, bfars, b, across, sign, beyond, blockHits, metBlocks);
             FHits.resize(FKeys.size());
             int *hits = FHits.data();
             size_t found = 0;
             for (size_t k = 0; k < metBlocks; ++k) {
                 const size_t first = size_t(blockHits[k]) * Block;
                 for (size_t i = first; i < first + Block; i += 2)
-                    Two(his, los, fars, i, across, beyond, hits, found);
+                    Two(his, los, fars, i, across, sign, beyond, hits, found);
             }
             FHits.resize(found);
         }
@@ -517,7 +512,7 @@ public:
 
 private:
     // The boxes' sides, an array each (the scan reads three of them).
-    enum : size_t { MinX, MinY, MaxX, MaxY, LessMinX, LessMinY, Sides };
+    enum : size_t { MinX, MinY, MaxX, MaxY, Sides };
     struct TAxis
     {
         double Lo = 0, Step = 1, PerBand = 1, Top = 1;
@@ -530,17 +525,17 @@ private:
     typedef int64_t TTwoMask __attribute__((vector_size(16)));
 
     // I and I + 1 to Hits[Found] on where the ray meets their boxes (sides
-    // His, Los across it, Fars along it; Across and Beyond the ray's, as in
-    // Parity). Always inlined: in the long function that casts the rays a
-    // call was left.
+    // His, Los across it, Fars along it, times Sign; Across and Beyond the
+    // ray's, as in Parity). Always inlined: in the long function that casts
+    // the rays a call was left.
     [[gnu::always_inline]] static void Two(const double *His, const double *Los, const double *Fars, size_t I,
-                                           TTwo Across, TTwo Beyond, int *Hits, size_t &Found)
+                                           TTwo Across, TTwo Sign, TTwo Beyond, int *Hits, size_t &Found)
     {
         TTwo hi, lo, far;
         std::memcpy(&hi, His + I, sizeof hi);
         std::memcpy(&lo, Los + I, sizeof lo);
         std::memcpy(&far, Fars + I, sizeof far);
-        const TTwoMask off = (hi < Across) | (lo > Across) | (far <= Beyond);   // all ones where off
+        const TTwoMask off = (hi < Across) | (lo > Across) | (far * Sign <= Beyond);   // all ones where off
         Hits[Found] = int(I);
         Found += size_t(off[0] + 1);
         Hits[Found] = int(I + 1);
