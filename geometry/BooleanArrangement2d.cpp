@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <tuple>
 #include <vector>
@@ -375,16 +376,49 @@ public:
     void Reset(const std::vector<TPiece> &Pieces)
     {
         const size_t n = Pieces.size();
-        FBoxes.resize(n);
+        // Whole blocks, so that the scan below takes the boxes two at a
+        // time and a block's boxes at once; the ones added meet no ray.
+        const size_t padded = (n + Block - 1) / Block * Block, blocks = padded / Block;
+        for (std::vector<double> &side : FSides)
+            side.resize(padded);
+        for (std::vector<double> &side : FBlockSides)
+            side.resize(blocks + 1);
+        FKeys.resize(padded);
         double lo[2] = {GeomInfinity, GeomInfinity}, hi[2] = {-GeomInfinity, -GeomInfinity};
         for (size_t i = 0; i < n; ++i) {
             const TEdge &e = Pieces[i].G;
-            FBoxes[i] = TBox{e.Min, e.Max, Pieces[i].Group * 2 + e.Op};
+            FSides[MinX][i] = e.Min.x;
+            FSides[MinY][i] = e.Min.y;
+            FSides[MaxX][i] = e.Max.x;
+            FSides[MaxY][i] = e.Max.y;
+            FKeys[i] = Pieces[i].Group * 2 + e.Op;
             lo[0] = std::min(lo[0], e.Min.y);
             hi[0] = std::max(hi[0], e.Max.y);
             lo[1] = std::min(lo[1], e.Min.x);
             hi[1] = std::max(hi[1], e.Max.x);
         }
+        for (size_t i = n; i < padded; ++i) {
+            FSides[MinX][i] = FSides[MinY][i] = GeomInfinity;
+            FSides[MaxX][i] = FSides[MaxY][i] = -GeomInfinity;
+            FKeys[i] = -2;
+        }
+        // The box of each block of boxes (and one more, meeting no ray, so
+        // that the blocks too go two at a time): a ray that misses it misses
+        // all of the block's.
+        for (size_t b = 0; b <= blocks; ++b) {
+            double mins[2] = {GeomInfinity, GeomInfinity}, maxs[2] = {-GeomInfinity, -GeomInfinity};
+            for (size_t i = b * Block; i < std::min(padded, b * Block + Block); ++i) {
+                mins[0] = std::min(mins[0], FSides[MinX][i]);
+                mins[1] = std::min(mins[1], FSides[MinY][i]);
+                maxs[0] = std::max(maxs[0], FSides[MaxX][i]);
+                maxs[1] = std::max(maxs[1], FSides[MaxY][i]);
+            }
+            FBlockSides[MinX][b] = mins[0];
+            FBlockSides[MinY][b] = mins[1];
+            FBlockSides[MaxX][b] = maxs[0];
+            FBlockSides[MaxY][b] = maxs[1];
+        }
+        FBoxes = n;
         FCount = std::clamp(int(std::sqrt(double(n))) * 2, 1, 4096);
         for (int axis = 0; axis < 2; ++axis) {
             TAxis &x = FAxes[axis];
@@ -403,12 +437,12 @@ public:
         if (x.Banded)
             return;
         x.Banded = true;
-        const int n = int(FBoxes.size());
+        const int n = int(FBoxes);
+        const double *mins = FSides[Axis == 0 ? MinY : MinX].data(), *maxs = FSides[Axis == 0 ? MaxY : MaxX].data();
         FRanges.resize(size_t(n));
         x.Start.assign(size_t(FCount) + 1, 0);
         for (int i = 0; i < n; ++i) {
-            const TBox &p = FBoxes[size_t(i)];
-            const int b0 = BandOf(x, Axis == 0 ? p.Min.y : p.Min.x), b1 = BandOf(x, Axis == 0 ? p.Max.y : p.Max.x);
+            const int b0 = BandOf(x, mins[i]), b1 = BandOf(x, maxs[i]);
             FRanges[size_t(i)] = {b0, b1};
             for (int b = b0; b <= b1; ++b)
                 ++x.Start[size_t(b) + 1];
@@ -434,50 +468,83 @@ public:
             return 0;
         int n[2] = {0, 0};
         // The box is passed over where it lies off the ray's line or behind
-        // its start (a far side behind is a near one ahead, negated), with
-        // one branch.
+        // its start (a far side behind is a near one ahead, negated: times
+        // Sign, exactly), with one branch: its sides across the ray and its
+        // far side along it.
         const double along = Axis == 0 ? M.x : M.y, ahead = Sign > 0 ? along : -along;
-        const auto off = [&](const TBox &p) {
-            return Axis == 0 ? (p.Max.y < v) | (p.Min.y > v) | ((Sign > 0 ? p.Max.x : -p.Min.x) <= ahead)
-                             : (p.Max.x < v) | (p.Min.x > v) | ((Sign > 0 ? p.Max.y : -p.Min.y) <= ahead);
-        };
-        const auto count = [&](int I) {
-            const TBox &p = FBoxes[size_t(I)];
-            if (p.Key >> 1 != Skip)
-                n[p.Key & 1] += RayCrossings(Pieces[size_t(I)].G, M, Axis, Sign);
-        };
+        const double *los = FSides[Axis == 0 ? MinY : MinX].data(), *his = FSides[Axis == 0 ? MaxY : MaxX].data();
+        const double *fars = FSides[Axis == 0 ? (Sign > 0 ? MaxX : MinX) : (Sign > 0 ? MaxY : MinY)].data();
         if (x.Banded) {
             const int b = BandOf(x, v);
-            for (int k = x.Start[size_t(b)]; k < x.Start[size_t(b) + 1]; ++k)
-                if (!off(FBoxes[size_t(x.Items[size_t(k)])]))
-                    count(x.Items[size_t(k)]);
+            FHits.clear();
+            for (int k = x.Start[size_t(b)]; k < x.Start[size_t(b) + 1]; ++k) {
+                const int i = x.Items[size_t(k)];
+                if (!((his[i] < v) | (los[i] > v) | (fars[i] * Sign <= ahead)))
+                    FHits.push_back(i);
+            }
         } else {
             // The boxes that the ray meets gathered first without a branch
-            // (few of all do).
-            FHits.resize(FBoxes.size());
-            size_t hits = 0;
-            for (size_t i = 0; i < FBoxes.size(); ++i) {
-                FHits[hits] = int(i);
-                hits += !off(FBoxes[i]);
+            // (few of all do), from the blocks whose box it meets (few of
+            // all again).
+            const TTwo across{v, v}, beyond{ahead, ahead}, sign{Sign, Sign};
+            const size_t blocks = FBlockSides[MinX].size() & ~size_t(1);
+            FBlockHits.resize(blocks);
+            int *blockHits = FBlockHits.data();
+            size_t metBlocks = 0;
+            const double *blos = FBlockSides[Axis == 0 ? MinY : MinX].data(),
+                         *bhis = FBlockSides[Axis == 0 ? MaxY : MaxX].data(),
+                         *bfars = FBlockSides[Axis == 0 ? (Sign > 0 ? MaxX : MinX) : (Sign > 0 ? MaxY : MinY)].data();
+            for (size_t b = 0; b < blocks; b += 2)
+                Two(bhis, blos, bfars, b, across, sign, beyond, blockHits, metBlocks);
+            FHits.resize(FKeys.size());
+            int *hits = FHits.data();
+            size_t found = 0;
+            for (size_t k = 0; k < metBlocks; ++k) {
+                const size_t first = size_t(blockHits[k]) * Block;
+                for (size_t i = first; i < first + Block; i += 2)
+                    Two(his, los, fars, i, across, sign, beyond, hits, found);
             }
-            for (size_t k = 0; k < hits; ++k)
-                count(FHits[k]);
+            FHits.resize(found);
+        }
+        for (const int i : FHits) {
+            const int key = FKeys[size_t(i)];
+            if (key >> 1 != Skip)
+                n[key & 1] += RayCrossings(Pieces[size_t(i)].G, M, Axis, Sign);
         }
         return (n[0] & 1) | (n[1] & 1) << 1;
     }
 
 private:
-    struct TBox
-    {
-        T2DPoint Min, Max;
-        int Key;   // group * 2 + operand
-    };
+    // The boxes' sides, an array each (the scan reads three of them).
+    enum : size_t { MinX, MinY, MaxX, MaxY, Sides };
     struct TAxis
     {
         double Lo = 0, Step = 1, PerBand = 1, Top = 1;
         bool Banded = false;
         std::vector<int> Start, Items;
     };
+
+    // Two boxes at once, each lane as the test on one double.
+    typedef double TTwo __attribute__((vector_size(16)));
+    typedef int64_t TTwoMask __attribute__((vector_size(16)));
+
+    // I and I + 1 to Hits[Found] on where the ray meets their boxes (sides
+    // His, Los across it, Fars along it, times Sign; Across and Beyond the
+    // ray's, as in Parity). Always inlined: in the long function that casts
+    // the rays a call was left.
+    [[gnu::always_inline]] static void Two(const double *His, const double *Los, const double *Fars, size_t I,
+                                           TTwo Across, TTwo Sign, TTwo Beyond, int *Hits, size_t &Found)
+    {
+        TTwo hi, lo, far;
+        std::memcpy(&hi, His + I, sizeof hi);
+        std::memcpy(&lo, Los + I, sizeof lo);
+        std::memcpy(&far, Fars + I, sizeof far);
+        const TTwoMask off = (hi < Across) | (lo > Across) | (far * Sign <= Beyond);   // all ones where off
+        Hits[Found] = int(I);
+        Found += size_t(off[0] + 1);
+        Hits[Found] = int(I + 1);
+        Found += size_t(off[1] + 1);
+    }
 
     // Monotonic in V, as the bands of a box's ends must be.
     int BandOf(const TAxis &X, double V) const
@@ -487,10 +554,13 @@ private:
     }
 
     int FCount = 1;
+    size_t FBoxes = 0;
     TAxis FAxes[2];
-    std::vector<TBox> FBoxes;
+    static constexpr size_t Block = 8;
+    std::vector<double> FSides[Sides], FBlockSides[Sides];
+    std::vector<int> FKeys;   // group * 2 + operand
     std::vector<std::pair<int, int>> FRanges;
-    std::vector<int> FFill, FHits;
+    std::vector<int> FFill, FHits, FBlockHits;
 };
 
 bool InResult(uint8_t Mode, bool InA, bool InB)
@@ -515,13 +585,6 @@ struct TKept
     uint8_t Op;
     int Whole;      // as the piece's
     bool Forward;   // the piece's own way
-};
-
-// A point by its column of the tolerance's width, for the merge.
-struct TByCell
-{
-    double Column, Y;
-    int I;
 };
 
 // The points' cells of a grid, for the merge: the first point of each cell
@@ -626,6 +689,19 @@ public:
     bool Finite() const { return FFinite; }
     size_t Cells() const { return size_t(FShape.Nx) * size_t(FShape.Ny); }
     [[gnu::always_inline]] size_t CellOf(const T2DPoint &P) const { return Index(Col(P.x), Row(P.y)); }
+    // The columns of X1, X2 and the rows of Y1, Y2 as CellOf finds them,
+    // without a branch (clamped before the cut to an integer, which is the
+    // same; not a number to 0).
+    [[gnu::always_inline]] void Cells(double X1, double X2, double Y1, double Y2, size_t &Col1, size_t &Col2,
+                                      size_t &Row1, size_t &Row2) const
+    {
+        const double lastX = FShape.Nx - 1, lastY = FShape.Ny - 1;
+        const auto cut = [](double Q, double Last) { return size_t(std::min(std::max(0.0, Q), Last)); };
+        Col1 = cut((X1 - FShape.X) * FPerCell, lastX);
+        Col2 = cut((X2 - FShape.X) * FPerCell, lastX);
+        Row1 = cut((Y1 - FShape.Y) * FPerCell, lastY);
+        Row2 = cut((Y2 - FShape.Y) * FPerCell, lastY);
+    }
 
     // Each cell that the box meets.
     template <class TVisit>
@@ -719,7 +795,6 @@ struct TArrangementStore
     std::vector<int> SweepBuckets;
     std::vector<std::pair<int, int>> Met;
     std::vector<TPairJob> Jobs;
-    std::vector<TByCell> ByCell;
     TCellTable Cells;
     std::vector<int> Fill;
     std::vector<int> NextInCell;
@@ -749,6 +824,8 @@ struct TArrangementStore
     // Of each point in the merge's cells: whether its cell's points from it
     // on are all of one vertex.
     std::vector<uint8_t> CellOfOneVertex;
+    // The vertices near pieces, side by side.
+    std::vector<double> NearX, NearY, NearId;
 
     void Recycle() noexcept
     {
@@ -1355,7 +1432,10 @@ TArrangementOutcome ArrangementOfEdges(TArrangementStore &st, uint8_t Mode, T2DE
         // matter: a piece's finds are sorted.
         const TCellGrid grid = TCellGrid::Over(pieces, Tol);
         std::vector<int> &start = st.EdgeStart;
-        std::vector<TByCell> &verts = st.ByCell;
+        // The vertices' coordinates and names (as doubles, exact) side by
+        // side, for the scan below to test two at a time; one more at the
+        // end, off every box, so that it may read a pair where one is left.
+        std::vector<double> &vx = st.NearX, &vy = st.NearY, &vid = st.NearId;
         {
             std::vector<uint8_t> &ends = st.EndsPiece;
             ends.assign(size_t(np), 0);
@@ -1379,13 +1459,21 @@ TArrangementOutcome ArrangementOfEdges(TArrangementStore &st, uint8_t Mode, T2DE
             }
             for (size_t c = 1; c < start.size(); ++c)
                 start[c] += start[c - 1];
-            verts.resize(n);
+            vx.resize(n + 1);
+            vy.resize(n + 1);
+            vid.resize(n + 1);
             std::vector<int> &fill = st.Fill;
             fill.assign(start.begin(), start.end() - 1);
             for (size_t k = 0; k < n; ++k) {
                 const T2DPoint &q = cuts[size_t(ids[k])].P;
-                verts[size_t(fill[size_t(cellOf[k])]++)] = TByCell{q.x, q.y, ids[k]};
+                const size_t at = size_t(fill[size_t(cellOf[k])]++);
+                vx[at] = q.x;
+                vy[at] = q.y;
+                vid[at] = ids[k];
             }
+            vx[n] = GeomInfinity;
+            vy[n] = GeomInfinity;
+            vid[n] = -1;
         }
         auto &on = st.On;
         // The grid's rows by the cells of the first column, its columns by
@@ -1399,33 +1487,48 @@ TArrangementOutcome ArrangementOfEdges(TArrangementStore &st, uint8_t Mode, T2DE
                 const TEdge &g = pieces[size_t(i)].G;   // nothing is added to the pieces while it is read
                 const int v1 = pieces[size_t(i)].V1, v2 = pieces[size_t(i)].V2;
                 const double x1 = g.Min.x - Tol, y1 = g.Min.y - Tol, x2 = g.Max.x + Tol, y2 = g.Max.y + Tol;
+                // Vertex K within the tolerance of the piece's inside: its
+                // parameter and name to On.
+                const auto test = [&](int K) {
+                    // A line's vertices farther than the tolerance from its
+                    // line are passed over at the cost of a cross product.
+                    const T2DPoint v{vx[size_t(K)], vy[size_t(K)]}, d = Sub2D(g.P2, g.P1);
+                    const double reach = g.Arc ? GeomInfinity : Tol * std::sqrt(d.x * d.x + d.y * d.y) * (1 + 1e-9);
+                    if (std::abs(Cross(d, Sub2D(v, g.P1))) > reach)
+                        return;
+                    T2DPoint foot;
+                    double u;
+                    if (Foot(g, v, foot, u) && Distance2D(foot, v) < Tol)
+                        on.emplace_back(u, int(vid[size_t(K)]));
+                };
+                const TLanes lx = Lanes(x1), hx = Lanes(x2), ly = Lanes(y1), hy = Lanes(y2), e1 = Lanes(v1),
+                             e2 = Lanes(v2);
                 // The vertices of a run of neighbouring cells lie together:
-                // one scan each.
+                // one scan each, two vertices a step, each tested all at
+                // once with one branch that is seldom taken (the sides of
+                // the box fail at random).
                 const auto scan = [&](size_t C1, size_t C2) {
-                    for (int k = start[C1]; k < start[C2 + 1]; ++k) {
-                        const TByCell &w = verts[size_t(k)];
-                        // All at once, one branch that is seldom taken (the
-                        // sides of the box fail at random).
-                        if ((w.Column < x1) | (w.Column > x2) | (w.Y < y1) | (w.Y > y2) | (w.I == v1) | (w.I == v2))
+                    const int last = start[C2 + 1];
+                    for (int k = start[C1]; k < last; k += 2) {
+                        TLanes x, y, id;
+                        std::memcpy(&x, &vx[size_t(k)], sizeof x);
+                        std::memcpy(&y, &vy[size_t(k)], sizeof y);
+                        std::memcpy(&id, &vid[size_t(k)], sizeof id);
+                        const TMask off = (x < lx) | (x > hx) | (y < ly) | (y > hy) | (id == e1) | (id == e2);
+                        const int in = int(off[0] + 1) | int(off[1] + 1) << 1;
+                        if (in == 0) [[likely]]
                             continue;
-                        // A line's vertices farther than the tolerance from
-                        // its line are passed over at the cost of a cross
-                        // product.
-                        const T2DPoint v{w.Column, w.Y}, d = Sub2D(g.P2, g.P1);
-                        const double reach = g.Arc ? GeomInfinity : Tol * std::sqrt(d.x * d.x + d.y * d.y) * (1 + 1e-9);
-                        if (std::abs(Cross(d, Sub2D(v, g.P1))) > reach)
-                            continue;
-                        T2DPoint foot;
-                        double u;
-                        if (Foot(g, v, foot, u) && Distance2D(foot, v) < Tol)
-                            on.emplace_back(u, w.I);
+                        if (in & 1)
+                            test(k);
+                        if ((in & 2) && k + 1 < last)
+                            test(k + 1);
                     }
                 };
                 // Row by row: the cells of one row that the box meets are
                 // consecutive, and so are their vertices.
-                const size_t w1 = grid.CellOf({x1, -GeomInfinity}), w2 = grid.CellOf({x2, -GeomInfinity});
-                const size_t r2 = grid.CellOf({-GeomInfinity, y2});
-                for (size_t r = grid.CellOf({-GeomInfinity, y1}); r <= r2; r += cols)
+                size_t w1, w2, r1, r2;
+                grid.Cells(x1, x2, y1, y2, w1, w2, r1, r2);
+                for (size_t r = r1 * cols; r <= r2 * cols; r += cols)
                     scan(r + w1, r + w2);
                 if (on.empty())
                     continue;
