@@ -138,6 +138,30 @@ bool AddEdges(const T2DElemList &L, uint8_t Op, std::vector<TEdge> &Out)
     return true;
 }
 
+// The foot of (Px, Py) on the line from (X1, Y1) along (Dx, Dy), times the
+// line's squared length: the one reckoning of a foot on a line, wherever it
+// is asked (the arrangement and the general-position check must round alike).
+inline double AlongLine(double Px, double Py, double X1, double Y1, double Dx, double Dy)
+{
+    return (Px - X1) * Dx + (Py - Y1) * Dy;
+}
+
+// The lines from (X1, Y1) along (D1x, D1y) and from (X2, Y2) along (D2x, D2y):
+// Den the cross product of the directions (0 where parallel), T and S those
+// whose quotients by Den are the crossing's parameters along each. The one
+// reckoning of a crossing of lines, as for AlongLine.
+struct TLineCross
+{
+    double Den, T, S;
+};
+
+inline TLineCross LineCross(double X1, double Y1, double D1x, double D1y, double X2, double Y2, double D2x,
+                            double D2y)
+{
+    const double wx = X2 - X1, wy = Y2 - Y1;
+    return {D1x * D2y - D1y * D2x, wx * D2y - wy * D2x, wx * D1y - wy * D1x};
+}
+
 // The parameter along line E of the foot of P; false for a line of no
 // length.
 bool LineParam(const TEdge &E, const T2DPoint &P, double &U)
@@ -146,7 +170,7 @@ bool LineParam(const TEdge &E, const T2DPoint &P, double &U)
     const double l2 = d.x * d.x + d.y * d.y;
     if (!(l2 > 0))
         return false;
-    U = ((P.x - E.P1.x) * d.x + (P.y - E.P1.y) * d.y) / l2;
+    U = AlongLine(P.x, P.y, E.P1.x, E.P1.y, d.x, d.y) / l2;
     return true;
 }
 
@@ -187,11 +211,10 @@ int Crossings(const TEdge &E, const TEdge &F, T2DPoint Out[2], bool &Touch)
 {
     if (!E.Arc && !F.Arc) {
         const T2DPoint d1{E.P2.x - E.P1.x, E.P2.y - E.P1.y}, d2{F.P2.x - F.P1.x, F.P2.y - F.P1.y};
-        const double den = Cross(d1, d2);
-        if (den == 0)
+        const TLineCross c = LineCross(E.P1.x, E.P1.y, d1.x, d1.y, F.P1.x, F.P1.y, d2.x, d2.y);
+        if (c.Den == 0)
             return 0;
-        const T2DPoint w{F.P1.x - E.P1.x, F.P1.y - E.P1.y};
-        const double t = Cross(w, d2) / den, s = Cross(w, d1) / den;
+        const double t = c.T / c.Den, s = c.S / c.Den;
         if (!(t > 0 && t < 1 && s > 0 && s < 1))
             return 0;
         Out[0] = T2DPoint{E.P1.x + d1.x * t, E.P1.y + d1.y * t};
@@ -689,18 +712,14 @@ public:
     bool Finite() const { return FFinite; }
     size_t Cells() const { return size_t(FShape.Nx) * size_t(FShape.Ny); }
     [[gnu::always_inline]] size_t CellOf(const T2DPoint &P) const { return Index(Col(P.x), Row(P.y)); }
-    // The columns of X1, X2 and the rows of Y1, Y2 as CellOf finds them,
-    // without a branch (clamped before the cut to an integer, which is the
-    // same; not a number to 0).
+    // The columns of X1, X2 and the rows of Y1, Y2, as CellOf finds them.
     [[gnu::always_inline]] void Cells(double X1, double X2, double Y1, double Y2, size_t &Col1, size_t &Col2,
                                       size_t &Row1, size_t &Row2) const
     {
-        const double lastX = FShape.Nx - 1, lastY = FShape.Ny - 1;
-        const auto cut = [](double Q, double Last) { return size_t(std::min(std::max(0.0, Q), Last)); };
-        Col1 = cut((X1 - FShape.X) * FPerCell, lastX);
-        Col2 = cut((X2 - FShape.X) * FPerCell, lastX);
-        Row1 = cut((Y1 - FShape.Y) * FPerCell, lastY);
-        Row2 = cut((Y2 - FShape.Y) * FPerCell, lastY);
+        Col1 = size_t(Col(X1));
+        Col2 = size_t(Col(X2));
+        Row1 = size_t(Row(Y1));
+        Row2 = size_t(Row(Y2));
     }
 
     // Each cell that the box meets.
@@ -716,10 +735,11 @@ public:
 private:
     // Monotonic, so that a point inside a box falls in one of the cells
     // that the box meets.
-    static int Clamped(double V, double Origin, double PerCell, int N)
+    // Clamped to the cells before the cut to an integer, without a branch
+    // (not a number to 0: max keeps its first where the second is none).
+    [[gnu::always_inline]] static int Clamped(double V, double Origin, double PerCell, int N)
     {
-        const double q = (V - Origin) * PerCell;
-        return q >= N ? N - 1 : q > 0 ? int(q) : 0;
+        return int(std::min(std::max(0.0, (V - Origin) * PerCell), double(N - 1)));
     }
     int Col(double X) const { return Clamped(X, FShape.X, FPerCell, FShape.Nx); }
     int Row(double Y) const { return Clamped(Y, FShape.Y, FPerCell, FShape.Ny); }
@@ -1137,7 +1157,7 @@ bool PairCuts(const std::vector<TEdge> &edges, TArrangementStore &st)
             // below the tolerance.
             const T2DPoint v{o.Xs[jb.What], o.Ys[jb.What]};
             const double x1 = q.X1[0], y1 = q.Y1[0], dx = q.Dx[0], dy = q.Dy[0];
-            const double u = ((v.x - x1) * dx + (v.y - y1) * dy) / q.L2[0];
+            const double u = AlongLine(v.x, v.y, x1, y1, dx, dy) / q.L2[0];
             const T2DPoint f{x1 + dx * u, y1 + dy * u};
             const bool inBox = !(v.x < q.LoX) & !(v.x > q.HiX) & !(v.y < q.LoY) & !(v.y > q.HiY);
             const bool near = inBox & (u > 0) & (u < 1) & (Distance2D(f, v) < Tol);
@@ -1145,19 +1165,19 @@ bool PairCuts(const std::vector<TEdge> &edges, TArrangementStore &st)
             out += near;
             general &= !near;
         } else if (jb.What == TPairJob::Crossing) {
-            // Two lines: what Crossings and ParamOf work out for them, the
-            // same operations on the same values, from the sweep's records
-            // and without a branch (a crossing of lines is no touch).
+            // Two lines: what Crossings and ParamOf work out for them, by
+            // the same reckonings, from the sweep's records and without a
+            // branch (a crossing of lines is no touch).
             const double x1 = q.X1[0], y1 = q.Y1[0], d1x = q.Dx[0], d1y = q.Dy[0];
             const double x2 = o.X1[0], y2 = o.Y1[0], d2x = o.Dx[0], d2y = o.Dy[0];
-            const double den = d1x * d2y - d1y * d2x, wx = x2 - x1, wy = y2 - y1;
-            const double by = den != 0 ? den : 1;
-            const double t = (wx * d2y - wy * d2x) / by, s = (wx * d1y - wy * d1x) / by;
+            const TLineCross c = LineCross(x1, y1, d1x, d1y, x2, y2, d2x, d2y);
+            const double by = c.Den != 0 ? c.Den : 1;
+            const double t = c.T / by, s = c.S / by;
             const T2DPoint x{x1 + d1x * t, y1 + d1y * t};
             const double l1 = q.L2[0], l2 = o.L2[0];
-            const double ue = ((x.x - x1) * d1x + (x.y - y1) * d1y) / (l1 > 0 ? l1 : 1);
-            const double uf = ((x.x - x2) * d2x + (x.y - y2) * d2y) / (l2 > 0 ? l2 : 1);
-            const bool in = (den != 0) & (t > 0) & (t < 1) & (s > 0) & (s < 1) & (l1 > 0) & (ue > 0) & (ue < 1) &
+            const double ue = AlongLine(x.x, x.y, x1, y1, d1x, d1y) / (l1 > 0 ? l1 : 1);
+            const double uf = AlongLine(x.x, x.y, x2, y2, d2x, d2y) / (l2 > 0 ? l2 : 1);
+            const bool in = (c.Den != 0) & (t > 0) & (t < 1) & (s > 0) & (s < 1) & (l1 > 0) & (ue > 0) & (ue < 1) &
                             (l2 > 0) & (uf > 0) & (uf < 1);
             const uint8_t kind = q.Op != o.Op ? 1 : 3;
             Put(out, x, q.I, ue, kind);
@@ -2075,12 +2095,10 @@ bool SamePoint(const T2DPoint &P, const T2DPoint &Q)
 // smaller than it. Two lines that meet end to end fail here.
 bool LinesMayCross(const TEdge &E, const TEdge &F)
 {
-    const T2DPoint d1{E.P2.x - E.P1.x, E.P2.y - E.P1.y}, d2{F.P2.x - F.P1.x, F.P2.y - F.P1.y};
-    const double den = Cross(d1, d2);
-    const T2DPoint w{F.P1.x - E.P1.x, F.P1.y - E.P1.y};
-    const double t = Cross(w, d2), s = Cross(w, d1);
-    const auto inside = [den](double N) { return N != 0 && (N > 0) == (den > 0) && std::abs(N) < std::abs(den); };
-    return inside(t) && inside(s);
+    const TLineCross c = LineCross(E.P1.x, E.P1.y, E.P2.x - E.P1.x, E.P2.y - E.P1.y, F.P1.x, F.P1.y,
+                                   F.P2.x - F.P1.x, F.P2.y - F.P1.y);
+    const auto inside = [&c](double N) { return N != 0 && (N > 0) == (c.Den > 0) && std::abs(N) < std::abs(c.Den); };
+    return inside(c.T) && inside(c.S);
 }
 
 } // namespace
