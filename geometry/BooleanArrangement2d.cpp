@@ -29,6 +29,7 @@ struct TEdge
     bool Arc = false;
     uint8_t Op = 0;
     bool Circle = false;   // the first half of a circle (the next edge the other)
+    int Run = -1;          // a straight run's first point in the store's RunPoints (else -1)
     T2DPoint Min, Max;     // the box
     const T2DElement *Src = nullptr;   // the element it was cut from
 };
@@ -804,6 +805,14 @@ struct TPairJob
     uint8_t What;
 };
 
+// A vertex of a straight run of an outline taken as one edge (MergeRuns),
+// with the element that starts there (none at the run's last).
+struct TRunPoint
+{
+    T2DPoint P;
+    const T2DElement *Src;
+};
+
 // The arrays of one call, kept per thread from call to call.
 struct TArrangementStore
 {
@@ -846,6 +855,10 @@ struct TArrangementStore
     std::vector<uint8_t> CellOfOneVertex;
     // The vertices near pieces, side by side.
     std::vector<double> NearX, NearY, NearId;
+    // The vertices of the straight runs (by TEdge::Run) and the points of
+    // one kept piece of a run.
+    std::vector<TRunPoint> RunPoints;
+    std::vector<std::pair<T2DPoint, double>> RunCut;
 
     void Recycle() noexcept
     {
@@ -858,6 +871,7 @@ struct TArrangementStore
         Pieces.clear();
         Kept.clear();
         Probes.clear();
+        RunPoints.clear();
     }
 };
 
@@ -1345,7 +1359,7 @@ TArrangementOutcome ArrangementOfEdges(TArrangementStore &st, uint8_t Mode, T2DE
         }
         // A line's piece made at once, its box as SetBox gives it (cheaper
         // than a copy of E changed afterwards).
-        return TPiece{TEdge{a, b, E.C, E.R, E.Sweep, false, E.Op, E.Circle,
+        return TPiece{TEdge{a, b, E.C, E.R, E.Sweep, false, E.Op, E.Circle, E.Run,
                             T2DPoint{std::min(a.x, b.x), std::min(a.y, b.y)},
                             T2DPoint{std::max(a.x, b.x), std::max(a.y, b.y)}, E.Src},
                       V1, V2};
@@ -1925,10 +1939,68 @@ TArrangementOutcome ArrangementOfEdges(TArrangementStore &st, uint8_t Mode, T2DE
             To->SetColor(From->Color());
         }
     };
+    // A kept piece of a straight run: the run's own vertices between its
+    // ends given back in their order along it, each stretch the element it
+    // lies on (at its middle). Vertices within the tolerance of the last
+    // one given or of the piece's far end are passed over, as the
+    // arrangement would have merged them.
+    const auto putRun = [&](const TKept &k, T2DElemList &To) {
+        const TRunPoint *r = &st.RunPoints[size_t(k.G.Run)];
+        int m = 1;
+        while (r[m].Src)
+            ++m;   // r[0 .. m - 1] start an element each, r[m] ends the run
+        const T2DPoint s = r[0].P, d = Sub2D(r[m].P, s);
+        const auto along = [&](const T2DPoint &P) { return d.x * (P.x - s.x) + d.y * (P.y - s.y); };
+        const double ua = along(k.G.P1), ub = along(k.G.P2);
+        const bool up = ua <= ub;
+        auto &cut = st.RunCut;   // the points given, with their place along the run
+        cut.clear();
+        cut.emplace_back(k.G.P1, ua);
+        const auto near = [](const T2DPoint &P, const T2DPoint &Q) {
+            return (P.x - Q.x) * (P.x - Q.x) + (P.y - Q.y) * (P.y - Q.y) < Tol * Tol;
+        };
+        // Those strictly between the ends, by insertion in the piece's way
+        // (a run steps back seldom).
+        for (int i = up ? 1 : m - 1; i >= 1 && i < m; i += up ? 1 : -1) {
+            const double u = along(r[i].P);
+            if (!(up ? u > ua && u < ub : u < ua && u > ub))
+                continue;
+            size_t at = cut.size();
+            cut.emplace_back(r[i].P, u);
+            for (; at > 1 && (up ? u < cut[at - 1].second : u > cut[at - 1].second); --at)
+                cut[at] = cut[at - 1];
+            cut[at] = {r[i].P, u};
+        }
+        size_t given = 1;
+        for (size_t i = 1; i < cut.size(); ++i)
+            if (!near(cut[i].first, cut[given - 1].first) && !near(cut[i].first, k.G.P2))
+                cut[given++] = cut[i];
+        cut.resize(given);
+        cut.emplace_back(k.G.P2, ub);
+        // The element of each stretch: the last that starts before its
+        // middle (the middles run the way the piece does).
+        const int stretches = int(cut.size()) - 1;
+        const bool backwards = Mode == 0 && k.Op == 1;   // the list runs against the piece
+        int e = up != backwards ? 0 : m - 1;
+        for (int j = 0; j < stretches; ++j) {
+            const int at = backwards ? stretches - 1 - j : j;
+            const double mid = (cut[size_t(at)].second + cut[size_t(at) + 1].second) / 2;
+            if (up != backwards) {
+                while (e + 1 < m && along(r[e + 1].P) <= mid)
+                    ++e;
+            } else {
+                while (e > 0 && along(r[e].P) > mid)
+                    --e;
+            }
+            dress(To.AddLine(cut[size_t(at)].first, cut[size_t(at) + 1].first), r[e].Src);
+        }
+    };
     const auto put = [&](const TKept &k) {
         T2DElemList &to = k.Op == 0 ? ResultA : ResultB;
         if (k.G.Arc)
             dress(to.AddArc(k.G.P1, k.G.P2, k.G.C, k.G.Sweep > 0), k.G.Src);
+        else if (k.G.Run >= 0)
+            putRun(k, to);
         else
             dress(to.AddLine(k.G.P1, k.G.P2), k.G.Src);
     };
@@ -1993,6 +2065,87 @@ bool Coincident(const std::vector<TEdge> &Edges, size_t CountA)
     return true;
 }
 
+// A straight run of an outline: consecutive lines of one operand, each
+// starting at the very point where the one before ends, whose vertices all
+// lie within RunSlack of the line from the run's first point to its last.
+// By the even-odd rule such a run bounds as the one line from its first
+// point to its last does, wherever it steps back along itself: a point of
+// the line between them is passed an odd number of times, any other an even
+// number. The arrangement takes the run as that one edge, which spares it
+// the points, pairs and pieces of every vertex on it; the result gets the
+// run's own vertices and elements back (putRun). The slack is far below
+// anything the tolerance can tell.
+constexpr double RunSlack = Tol * 1e-3;
+// Longer runs are taken in parts (their check is quadratic at worst).
+constexpr size_t RunMost = 64;
+
+// The first vertex of edges I .. J (the start of an edge after I) off the
+// line from I's start to J's end; J + 1 where none is, J where that line
+// is too short to read or too long to reckon with.
+size_t RunBreak(const std::vector<TEdge> &E, size_t I, size_t J)
+{
+    const T2DPoint s = E[I].P1, d = Sub2D(E[J].P2, s);
+    const double l2 = d.x * d.x + d.y * d.y;
+    if (!(l2 >= Tol * Tol && l2 < GeomInfinity))
+        return J;   // (or beyond what a double holds)
+    for (size_t k = I + 1; k <= J; ++k) {
+        const double c = Cross(d, Sub2D(E[k].P1, s));
+        if (!(c * c <= RunSlack * RunSlack * l2))
+            return k;
+    }
+    return J + 1;
+}
+
+// The straight runs of Edges, each made one edge (Run set, its vertices in
+// Points); true where any was.
+bool MergeRuns(std::vector<TEdge> &Edges, std::vector<TRunPoint> &Points)
+{
+    Points.clear();
+    const size_t n = Edges.size();
+    size_t out = 0;
+    for (size_t i = 0; i < n;) {
+        size_t j = i;
+        if (!Edges[i].Arc) {
+            // Lines that go on from one another and whose ends stay near
+            // the line so far; then the whole checked, and cut short where
+            // it breaks.
+            const T2DPoint s = Edges[i].P1;
+            while (j + 1 < n && j + 1 - i < RunMost) {
+                const TEdge &a = Edges[j], &b = Edges[j + 1];
+                if (b.Arc || b.Op != a.Op || b.P1.x != a.P2.x || b.P1.y != a.P2.y)
+                    break;
+                const T2DPoint d = Sub2D(a.P2, s);
+                const double l2 = d.x * d.x + d.y * d.y, c = Cross(d, Sub2D(b.P2, s));
+                if (l2 >= Tol * Tol && c * c > RunSlack * RunSlack * l2)
+                    break;
+                ++j;
+            }
+            while (j > i) {
+                const size_t k = RunBreak(Edges, i, j);
+                if (k > j)
+                    break;
+                j = k - 1;
+            }
+        }
+        if (j == i) {
+            Edges[out++] = Edges[i++];
+            continue;
+        }
+        TEdge r = Edges[i];
+        r.P2 = Edges[j].P2;
+        r.Run = int(Points.size());
+        SetBox(r);
+        for (size_t k = i; k <= j; ++k)
+            Points.push_back({Edges[k].P1, Edges[k].Src});
+        Points.push_back({r.P2, nullptr});
+        Edges[out++] = r;
+        i = j + 1;
+    }
+    const bool merged = out < n;
+    Edges.resize(out);
+    return merged;
+}
+
 // The boolean on the arrangement of A's and B's edges, their general
 // position asked first where GeneralFirst.
 TArrangementOutcome Arranged(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, T2DElemList &ResultA,
@@ -2012,11 +2165,19 @@ TArrangementOutcome Arranged(const T2DElemList &A, const T2DElemList &B, uint8_t
         // the pairs of A's and B's along each other; the old way cannot
         // answer such operands, so no General here.
         st.Edges.resize(countA);
+        if (GeneralFirst)
+            MergeRuns(st.Edges, st.RunPoints);
         return ArrangementOfEdges(st, Mode == 0 ? 2 : 1, ResultA, ResultB, false);
     }
-    if (GeneralFirst && GeneralPositionOfEdges(st.Edges))
+    if (!GeneralFirst)
+        return ArrangementOfEdges(st, Mode, ResultA, ResultB, true);
+    if (GeneralPositionOfEdges(st.Edges))
         return TArrangementOutcome::General;
-    return ArrangementOfEdges(st, Mode, ResultA, ResultB, true);
+    // Out of general position: the straight runs taken whole. The
+    // arrangement's own verdict of general position is told on the edges
+    // as they are, so none after a merge.
+    const bool merged = MergeRuns(st.Edges, st.RunPoints);
+    return ArrangementOfEdges(st, Mode, ResultA, ResultB, !merged);
 }
 
 } // namespace

@@ -231,11 +231,96 @@ TEST(ContoursBoolean, OutlineMovedByAHairAnywhere)
             }
 }
 
+// Sides drawn as many lines along one line, stepping back along it and with
+// vertices a hair apart, as a user's redrawn outline has them: the answer
+// gives every vertex of such a run back between the cuts, in its order along
+// the side, each stretch tagged as the element it lies on, none shorter than
+// the tolerance; the same for B's runs, which a subtraction keeps reversed.
+TEST(ContoursBoolean, StraightRunsKeepTheirVerticesAndElements)
+{
+    const auto polyline = [](T2DElemList &L, const std::vector<T2DPoint> &P, uint32_t First) {
+        for (size_t k = 0; k < P.size(); ++k) {
+            L.AddLine(P[k], P[(k + 1) % P.size()]);
+            L.Objects(L.Count() - 1)->SetColor(First + uint32_t(k));
+        }
+    };
+    T2DElemList a, b;
+    // A: 100 x 60, its bottom stepping back from 30 to 20, its top with two
+    // vertices closer than the tolerance.
+    polyline(a, {{0, 0}, {10, 0}, {10.0000001, 0}, {30, 0}, {20, 0}, {50, 0}, {70, 0}, {100, 0}, {100, 60},
+                 {40.0005, 60}, {40, 60}, {0, 60}},
+             1);
+    // B: 20 x 40 across A's bottom, its top drawn in four.
+    polyline(b, {{40, -20}, {60, -20}, {60, 20}, {55, 20}, {50, 20}, {45, 20}, {40, 20}}, 101);
+    struct TCase
+    {
+        uint8_t Mode;
+        double Area;
+        std::vector<T2DPoint> Vertices;   // that the answer must hold
+    } cases[] = {
+        {0, 5600, {{10, 0}, {20, 0}, {30, 0}, {50, 20}, {45, 20}, {70, 0}}},
+        {1, 6400, {{10, 0}, {20, 0}, {30, 0}, {70, 0}, {40.0005, 60}}},
+        {2, 400, {{50, 0}, {50, 20}, {55, 20}}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.Mode));
+        T2DElemList ra, rb;
+        ASSERT_TRUE(ContoursBoolean(a, b, c.Mode, ra, rb));
+        EXPECT_NEAR(SignedArea(ra) + SignedArea(rb, c.Mode == 0), c.Area, 1e-6);
+        std::vector<const T2DElement *> pieces;
+        std::vector<bool> reversed;
+        AddPieces(ra, false, pieces, reversed);
+        AddPieces(rb, c.Mode == 0, pieces, reversed);
+        EXPECT_TRUE(Balanced(pieces, reversed));
+        // The stretches of a run follow one another in the list (B's taken
+        // the other way round in a subtraction): of two elements one after
+        // the other along the bottom or along y = 20, never the second's end
+        // at the first's start.
+        for (int op = 0; op < 2; ++op) {
+            const T2DElemList &r = op == 0 ? ra : rb;
+            const bool back = op == 1 && c.Mode == 0;
+            const auto onRun = [&](int i) {
+                const double y1 = StartOf(*r.Objects(i)).y, y2 = EndOf(*r.Objects(i)).y;
+                return y1 == y2 && (y1 == 0 || y1 == 20);
+            };
+            for (int i = 0; i + 1 < r.Count(); ++i)
+                if (onRun(i) && onRun(i + 1) && StartOf(*r.Objects(i)).y == StartOf(*r.Objects(i + 1)).y) {
+                    const T2DPoint first = back ? EndOf(*r.Objects(i)) : StartOf(*r.Objects(i));
+                    const T2DPoint second = back ? StartOf(*r.Objects(i + 1)) : EndOf(*r.Objects(i + 1));
+                    EXPECT_GT(Length2D(Sub2D(first, second)), 0) << "list " << op << " turned after " << i;
+                }
+        }
+        for (const auto &[result, source, first] : {std::tuple{&ra, &a, 1}, std::tuple{&rb, &b, 101}})
+            for (const T2DElement *e : *result) {
+                EXPECT_GE(Length2D(Sub2D(EndOf(*e), StartOf(*e))), GeomAccuracy);
+                const int k = int(e->Color()) - first;
+                ASSERT_TRUE(k >= 0 && k < source->Count()) << "colour " << e->Color();
+                T2DPoint m;
+                ASSERT_TRUE(e->PointOn(0.5, m));
+                // On its own element: on the line and between the ends.
+                const T2DLine &own = static_cast<const T2DLine &>(*source->Objects(k));
+                const T2DPoint d = Sub2D(own.Pos2, own.Pos1), w = Sub2D(m, own.Pos1);
+                const double along = (d.x * w.x + d.y * w.y) / (d.x * d.x + d.y * d.y);
+                EXPECT_LT(std::abs(d.x * w.y - d.y * w.x) / Length2D(d), 1e-6) << "piece off element " << k;
+                EXPECT_TRUE(along > 0 && along < 1) << "piece beyond element " << k;
+            }
+        for (const T2DPoint &v : c.Vertices) {
+            bool found = false;
+            for (const T2DElemList *r : {&ra, &rb})
+                for (const T2DElement *e : *r)
+                    found = found || Length2D(Sub2D(StartOf(*e), v)) < 1e-9;
+            EXPECT_TRUE(found) << v.x << ", " << v.y;
+        }
+    }
+}
+
 // A region against a copy of itself with every vertex shaken by less than the
 // tolerance is that region, even where it runs back over itself or touches
-// itself: the answer is its own arrangement, the same as where the copy
-// starts at another vertex (and is answered with both boundaries'). A copy
-// moved farther than the tolerance is answered as two regions.
+// itself: the answer is its own arrangement. Where the copy starts at
+// another vertex it is answered with both boundaries', within the tolerance
+// of the region (a vertex of the copy may stand for one of the region's
+// inside a straight run). A copy moved farther than the tolerance is
+// answered as two regions.
 TEST(ContoursBoolean, RegionAgainstItselfShakenByAHair)
 {
     // Two squares meeting at a corner, traced as one outline, with a spike
@@ -280,8 +365,9 @@ TEST(ContoursBoolean, RegionAgainstItselfShakenByAHair)
             AddPieces(rb, mode == 0, pieces, reversed);
             EXPECT_TRUE(Balanced(pieces, reversed));
             // Within the strip the copy moved by: at most its length times
-            // the outline's height.
-            const double slack = c.Move * 200 + 1e-6;
+            // the outline's height; with both boundaries, within the
+            // tolerance along the outline's length.
+            const double slack = c.Move * 200 + (c.First != 0 ? 500 * GeomAccuracy : 0) + 1e-6;
             const double want = mode == 0 ? 0 : area;
             EXPECT_NEAR(SignedArea(ra) + SignedArea(rb, mode == 0), want, slack);
             if (c.Move < GeomAccuracy && mode == 0) {
