@@ -47,7 +47,10 @@ TArrangementOutcome ArrangementBoolean(const T2DElemList &A, const T2DElemList &
 bool BoundariesInGeneralPosition(const T2DElemList &A, const T2DElemList &B);
 
 // BoundariesInGeneralPosition, then (where not) ArrangementBoolean, on one
-// reading of the operands' edges: General where the check passes them.
+// reading of the operands' edges: General where the check passes them. The
+// arrangement then takes each straight run of an operand's lines as one edge
+// and gives the run's vertices and elements back in the result; it answers
+// General only where no run was taken so.
 TArrangementOutcome ArrangementBooleanUnlessGeneral(const T2DElemList &A, const T2DElemList &B, uint8_t Mode,
                                                     T2DElemList &ResultA, T2DElemList &ResultB);
 
