@@ -1752,13 +1752,28 @@ bool ContoursBoolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, T
     // pieces in their order. General position is told first from each
     // edge's near neighbours alone: a caller's two panels then pay nothing
     // for the arrangement.
-    if (Mode <= 2 && A.Count() > 0 && B.Count() > 0 && BoxAtLeast(B, GeomAccuracy) && ResultA.Count() == 0 &&
-        ResultB.Count() == 0 && ResultA.OwnsObjects() && ResultB.OwnsObjects() && &ResultA != &ResultB) {
+    if (Mode <= 2 && ResultA.Count() == 0 && ResultB.Count() == 0 && ResultA.OwnsObjects() && ResultB.OwnsObjects() &&
+        &ResultA != &ResultB) {
+        const bool cutter = B.Count() > 0 && BoxAtLeast(B, GeomAccuracy);
+        // With nothing to cut it (B empty or of no size), A less or with
+        // nothing is A's own region, and B with nothing B's: an outline that
+        // runs back over itself is read by the even-odd rule there too, on
+        // its own arrangement (the old way hands it over as it stands).
+        const T2DElemList none;
+        const T2DElemList *own = !cutter && A.Count() > 0 && Mode <= 1 ? &A
+                                 : A.Count() == 0 && cutter && Mode == 1 ? &B
+                                                                       : nullptr;
         T2DElemList ra, rb;
-        if (BooleanDetail::ArrangementBooleanUnlessGeneral(A, B, Mode, ra, rb) ==
-            BooleanDetail::TArrangementOutcome::Done) {
+        if (A.Count() > 0 && cutter &&
+            BooleanDetail::ArrangementBooleanUnlessGeneral(A, B, Mode, ra, rb) ==
+                BooleanDetail::TArrangementOutcome::Done) {
             BooleanMoveAll(ra, ResultA);
             BooleanMoveAll(rb, ResultB);
+            return true;
+        }
+        if (own && BooleanDetail::ArrangementBooleanUnlessGeneral(*own, none, 1, ra, rb) ==
+                       BooleanDetail::TArrangementOutcome::Done) {
+            BooleanMoveAll(ra, own == &A ? ResultA : ResultB);
             return true;
         }
     }

@@ -351,6 +351,39 @@ TEST(IrregularBooleans, AreaAndContoursAsTheReference)
 
 // A boolean case of the regression corpus (tests/geometry/corpus, the format
 // of test_contourcorpus.cpp): false for an offset case or a malformed file.
+// An outline that runs back over itself along its sides against an operand
+// of no size (a ring of arcs that came out flat: every vertex within the
+// tolerance of one line): with or less nothing it is its own region, read by
+// the even-odd rule as against any other operand (handing its elements over
+// as they stood dropped whole stretches of it); with nothing it shares
+// nothing.
+TEST(IrregularBooleans, AgainstAnOperandOfNoSize)
+{
+    for (const uint64_t seed : {1223, 4203, 7698, 8223}) {
+        T2DElemList a, b;
+        std::string what;
+        MakePair(seed, a, b, what);
+        T2DPoint mn, mx;
+        a.Gabarits(mn, mx);
+        const bool aFlat = mx.y - mn.y < GeomAccuracy || mx.x - mn.x < GeomAccuracy;
+        const T2DElemList &outline = aFlat ? b : a, &flat = aFlat ? a : b;
+        flat.Gabarits(mn, mx);
+        ASSERT_TRUE(mx.y - mn.y < GeomAccuracy || mx.x - mn.x < GeomAccuracy) << seed << " " << what;
+        const double area = std::abs(SignedArea(outline)), slack = Perimeter(outline) * GeomAccuracy;
+        for (const bool outlineFirst : {true, false})
+            for (const uint8_t mode : {0, 1, 2}) {
+                SCOPED_TRACE("seed " + std::to_string(seed) + (outlineFirst ? " outline first" : " flat first") +
+                             ", mode " + std::to_string(mode));
+                T2DElemList ra, rb;
+                ASSERT_TRUE(ContoursBoolean(outlineFirst ? outline : flat, outlineFirst ? flat : outline, mode, ra, rb));
+                if (mode == 0)
+                    rb.InvertDirection();
+                const bool whole = mode == 1 || (mode == 0 && outlineFirst);
+                EXPECT_NEAR(std::abs(SignedArea(ra) + SignedArea(rb)), whole ? area : 0, slack);
+            }
+    }
+}
+
 bool ReadBooleanCase(const std::filesystem::path &Path, T2DElemList &A, T2DElemList &B)
 {
     std::ifstream in(Path);
