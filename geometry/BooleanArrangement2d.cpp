@@ -377,6 +377,14 @@ int RayCrossings(const TEdge &E, const T2DPoint &M, int Axis, double Sign)
     double side = Cross(chord, Sub2D(M, E.P1));
     if (side == 0)
         side = k;
+    if (side == 0) {
+        // On the line of a chord along the ray: M counts as moved a little
+        // across the ray, the way the half-open rule moves it (an end on
+        // the ray's line counts as below or left of it), not as on the
+        // chord (a ray from the middle of a piece between two crossings
+        // symmetric about a circle's centre runs along its halves' chords).
+        side = Cross(chord, Axis == 0 ? T2DPoint{0, 1} : T2DPoint{1, 0});
+    }
     int n = 0;
     if ((b1 > mb) != (b2 > mb) && side * k < 0)
         ++n;

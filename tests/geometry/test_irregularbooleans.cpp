@@ -384,6 +384,44 @@ TEST(IrregularBooleans, AgainstAnOperandOfNoSize)
     }
 }
 
+// A ring of arcs drawn as one outline with a slit (seed 52303's) against a
+// rectangle whose upright sides cross its hole symmetrically about its
+// centre: the piece of each side within the hole has its middle on the line
+// of the circles' halves' chords, along which the ray cast from it runs. The
+// rectangle is read inside the hole there, not in the ring: the answers are
+// those of the ring taken as two circles.
+TEST(IrregularBooleans, RayAlongTheChordsOfACircle)
+{
+    T2DElemList a, ring, rectangle, circles;
+    std::string what;
+    MakePair(52303, a, ring, what);
+    rectangle.AddRectangle(T2DPoint{-12.2522624, -237.407043}, T2DPoint{123.684269, -83.4938863});
+    for (const T2DElement *e : ring)
+        if (e->IsArc()) {
+            const T2DArc &arc = static_cast<const T2DArc &>(*e);
+            if (arc.Pos1.x > arc.Pos2.x)   // one half of each circle
+                circles.AddCircle(arc.Center, arc.ArcRadius());
+        }
+    ASSERT_EQ(circles.Count(), 2) << what;
+    const double slack = (Perimeter(rectangle) + Perimeter(ring)) * GeomAccuracy;
+    for (const bool rectangleFirst : {true, false})
+        for (const uint8_t mode : {0, 1, 2}) {
+            SCOPED_TRACE(std::string(rectangleFirst ? "rectangle first" : "ring first") + ", mode " +
+                         std::to_string(mode));
+            double area[2];
+            for (int k = 0; k < 2; ++k) {
+                const T2DElemList &other = k == 0 ? ring : circles;
+                T2DElemList ra, rb;
+                ASSERT_TRUE(ContoursBoolean(rectangleFirst ? rectangle : other, rectangleFirst ? other : rectangle,
+                                            mode, ra, rb));
+                if (mode == 0)
+                    rb.InvertDirection();
+                area[k] = SignedArea(ra) + SignedArea(rb);
+            }
+            EXPECT_NEAR(area[0], area[1], slack);
+        }
+}
+
 bool ReadBooleanCase(const std::filesystem::path &Path, T2DElemList &A, T2DElemList &B)
 {
     std::ifstream in(Path);
