@@ -76,6 +76,13 @@ void SetBox(TEdge &E)
     }
 }
 
+// Whether P and Q are closer than the tolerance: one vertex to the
+// arrangement.
+inline bool Near(const T2DPoint &P, const T2DPoint &Q)
+{
+    return (P.x - Q.x) * (P.x - Q.x) + (P.y - Q.y) * (P.y - Q.y) < Tol * Tol;
+}
+
 bool Finite(const T2DPoint &P)
 {
     return std::isfinite(P.x) && std::isfinite(P.y);
@@ -1272,9 +1279,6 @@ TArrangementOutcome ArrangementOfEdges(TArrangementStore &st, uint8_t Mode, T2DE
             } else if (rj > Ri)
                 parent[size_t(rj)] = Ri;
         };
-        const auto near = [](const T2DPoint &P, const T2DPoint &Q) {
-            return (P.x - Q.x) * (P.x - Q.x) + (P.y - Q.y) * (P.y - Q.y) < Tol * Tol;
-        };
         for (int i = 0; i < np; ++i) {
             const T2DPoint &a = cuts[size_t(i)].P;
             parent[size_t(i)] = i;   // no join reads a later point
@@ -1301,7 +1305,7 @@ TArrangementOutcome ArrangementOfEdges(TArrangementStore &st, uint8_t Mode, T2DE
                     same = true;
                     break;
                 }
-                if (near(a, b)) {
+                if (Near(a, b)) {
                     join(root, j);
                     if (one) {
                         joined = true;
@@ -1322,7 +1326,7 @@ TArrangementOutcome ArrangementOfEdges(TArrangementStore &st, uint8_t Mode, T2DE
                         if (x == cx && y == cy)
                             continue;
                         for (int j = cells.Find(x, y); j >= 0; j = nextInCell[size_t(j)])
-                            if (near(a, cuts[size_t(j)].P))
+                            if (Near(a, cuts[size_t(j)].P))
                                 join(root, j);
                     }
             oneVertex[size_t(i)] = own < 0 || joined;   // the cell's list from this point on
@@ -1964,9 +1968,6 @@ TArrangementOutcome ArrangementOfEdges(TArrangementStore &st, uint8_t Mode, T2DE
         auto &cut = st.RunCut;   // the points given, with their place along the run
         cut.clear();
         cut.emplace_back(k.G.P1, ua);
-        const auto near = [](const T2DPoint &P, const T2DPoint &Q) {
-            return (P.x - Q.x) * (P.x - Q.x) + (P.y - Q.y) * (P.y - Q.y) < Tol * Tol;
-        };
         // Those strictly between the ends, by insertion in the piece's way
         // (a run steps back seldom).
         for (int i = up ? 1 : m - 1; i >= 1 && i < m; i += up ? 1 : -1) {
@@ -1981,7 +1982,7 @@ TArrangementOutcome ArrangementOfEdges(TArrangementStore &st, uint8_t Mode, T2DE
         }
         size_t given = 1;
         for (size_t i = 1; i < cut.size(); ++i)
-            if (!near(cut[i].first, cut[given - 1].first) && !near(cut[i].first, k.G.P2))
+            if (!Near(cut[i].first, cut[given - 1].first) && !Near(cut[i].first, k.G.P2))
                 cut[given++] = cut[i];
         cut.resize(given);
         cut.emplace_back(k.G.P2, ub);
@@ -2062,12 +2063,9 @@ bool Coincident(const std::vector<TEdge> &Edges, size_t CountA)
 {
     if (CountA == 0 || Edges.size() != 2 * CountA)
         return false;
-    const auto near = [](const T2DPoint &P, const T2DPoint &Q) {
-        return (P.x - Q.x) * (P.x - Q.x) + (P.y - Q.y) * (P.y - Q.y) < Tol * Tol;
-    };
     for (size_t i = 0; i < CountA; ++i) {
         const TEdge &a = Edges[i], &b = Edges[CountA + i];
-        if (a.Arc || b.Arc || !near(a.P1, b.P1) || !near(a.P2, b.P2))
+        if (a.Arc || b.Arc || !Near(a.P1, b.P1) || !Near(a.P2, b.P2))
             return false;
     }
     return true;
@@ -2413,7 +2411,7 @@ bool GeneralPositionOfEdges(const std::vector<TEdge> &edges)
                 for (const auto &[p, q, b] :
                      {std::tuple{&e, &f, &boxes[size_t(J)]}, std::tuple{&f, &e, &boxes[size_t(I)]}})
                     for (const T2DPoint &v : {p->P1, p->P2}) {
-                        const bool same = SamePoint(v, q->P1) | SamePoint(v, q->P2);
+                        const bool same = (int(SamePoint(v, q->P1)) | int(SamePoint(v, q->P2))) != 0;
                         const bool in = (v.x >= b->X1) & (v.x <= b->X2) & (v.y >= b->Y1) & (v.y <= b->Y2);
                         may |= same ? p->Op != q->Op : in;
                     }

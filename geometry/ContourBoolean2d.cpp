@@ -1759,7 +1759,6 @@ bool ContoursBoolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, T
         // nothing is A's own region, and B with nothing B's: an outline that
         // runs back over itself is read by the even-odd rule there too, on
         // its own arrangement (the old way hands it over as it stands).
-        const T2DElemList none;
         const T2DElemList *own = !cutter && A.Count() > 0 && Mode <= 1 ? &A
                                  : A.Count() == 0 && cutter && Mode == 1 ? &B
                                                                        : nullptr;
@@ -1771,10 +1770,13 @@ bool ContoursBoolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, T
             BooleanMoveAll(rb, ResultB);
             return true;
         }
-        if (own && BooleanDetail::ArrangementBooleanUnlessGeneral(*own, none, 1, ra, rb) ==
-                       BooleanDetail::TArrangementOutcome::Done) {
-            BooleanMoveAll(ra, own == &A ? ResultA : ResultB);
-            return true;
+        if (own) {
+            const T2DElemList none;
+            if (BooleanDetail::ArrangementBooleanUnlessGeneral(*own, none, 1, ra, rb) ==
+                BooleanDetail::TArrangementOutcome::Done) {
+                BooleanMoveAll(ra, own == &A ? ResultA : ResultB);
+                return true;
+            }
         }
     }
     return BooleanDetail::ContoursBooleanWith(A, B, Mode, ResultA, ResultB, true, nullptr);
