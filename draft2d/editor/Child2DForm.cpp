@@ -5,6 +5,7 @@
 #include "draft2d/editor/AutoCommand.h"
 #include "draft2d/editor/Child2DPopup.h"
 #include "draft2d/editor/KomBlocks.h"
+#include "draft2d/editor/KomEdit.h"
 #include "draft2d/editor/KomOper.h"
 #include "draft2d/editor/Select.h"
 #include "draft2d/editor/SnapRaster.h"
@@ -1089,6 +1090,8 @@ bool TChild2D::SelectElementAtCursor(bool Toggle)
     if (IsRamka(e))
         return false;
     if (Toggle) {
+        FPressToggledIn = rec.OblAdres;
+        FPressToggledAt = rec.adres;
         rec.OblAdres->Zaswet(rec.adres, !e->jrk);
         FPaintBox->update();
     }
@@ -1227,6 +1230,10 @@ void TChild2D::PaintBoxMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers M
     }
     if (Button == Qt::LeftButton) {
         st.PointGiven = true;
+        LeaveDimensionEditOffGrip();
+        FPressHadSelection = TempBufer().Count() > 0;
+        FPressToggledIn = nullptr;
+        FPressToggledAt = -1;
         ClickAtCursor();
         if (TcmCommand *c = CurrentCommand())
             c->DoMouseDown();
@@ -1257,6 +1264,23 @@ void TChild2D::ClickAtCursor()
     CommandStep(true);
     if (IsDefaultCommand() && ShapeList().Count() == 0)
         CollectSelection();
+}
+
+void TChild2D::LeaveDimensionEditOffGrip()
+{
+    TEditorState &st = EditorState();
+    // The edit shows the dimension's grips and waits for one (step 1 of its
+    // grip routines); only a press on a grip goes on with it.
+    if (!dynamic_cast<TcmRazmEdit *>(CurrentCommand()) || AwtoActive() || st.StepProcMode != 11 ||
+        st.CommandStepNo > 1 || ShapeList().Count() == 0 || ShapeList().Find(st.CursorPoint))
+        return;
+    CancelCommand();
+    ShapeList().Cleer();
+    // What the cursor lit on the way is no selection.
+    if (UnhighlightView())
+        RepaintAll();
+    ClearSelBufer();
+    st.PointGiven = true;
 }
 
 void TChild2D::ShowGripsAtCursor()

@@ -31,6 +31,7 @@ class TChild2D;
 class TVtParamsDrawing;
 class TMaspntRastr;
 class TOblOkn;
+class TOblBufer;
 class TXBSDoc;
 class TXBSNode;
 class TOtkat;
@@ -300,12 +301,21 @@ private:
     // The selection window dragged with the left button (the selection unit).
     void SelectDrag(bool First, TSelectType Type);
     void SelectDragEnd(TSelectType Type);
+    // A press beside the grips of a dimension whose edit waits for its grip
+    // ends that edit, so that the press acts as the default command's.
+    void LeaveDimensionEditOffGrip();
 
     bool FDblCliced = false;
     bool FCreated = false;
     QPoint FMouseDownCoord;
     QPoint FLastMoveCoord;
     Pnt FMouseDownCoordMM;
+    // What the last left press found and changed, so that a press that turns
+    // into a window drag can take it back: whether a selection was made
+    // before it, and the element whose highlight it toggled.
+    bool FPressHadSelection = false;
+    TOblBufer *FPressToggledIn = nullptr;
+    int FPressToggledAt = -1;
     Qt::MouseButtons FMouseDownButtons;
     Qt::KeyboardModifiers FMouseDownMods;
     bool FScreenMove = false;

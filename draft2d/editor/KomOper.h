@@ -126,6 +126,9 @@ public:
     IDynFloat *Angle = nullptr, *Koef = nullptr;
     // The rubber image of the buffer at the last place shown.
     TRubberCopies Rubber;
+    // The paste has put its copy down (a paste places once; the copy on
+    // points goes on).
+    bool Placed = false;
 
 protected:
     void ScaleChange(IDynControl *Sender);

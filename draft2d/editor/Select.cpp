@@ -142,7 +142,12 @@ void SelectIn(TOblBufer &B, const Pnt &P1, const Pnt &P2, uint8_t Mode, bool Sel
         if (NeverSelected(e))
             continue;
         if (IsBlockLike(e) && !s.SelectWhole) {
-            bool pass = Mode == swCrossing || Mode == swTouching;
+            // A window dragged right to left takes a block whole only when
+            // all of it lies inside, as the window left to right does;
+            // otherwise it enters the block and takes what it crosses there,
+            // so that a caption or table crossed does not bring along the
+            // contour or arrows drawn in the same block.
+            bool pass = Mode == swCrossing || (Mode == swTouching && !e.NestedBufer());
             if (!pass) {
                 TDraftValueScope<bool> whole(s.SelectWhole, true);
                 e.Inokno(P1, P2, swInside, pass);
@@ -629,6 +634,22 @@ void TChild2D::SelectDrag(bool First, TSelectType Type)
     s.SetSelectType(Type);
     s.SelectObj = true;
     if (First) {
+        // The press became a window: what the press picked and what the
+        // cursor lit on its way to it are no part of what the window takes.
+        // Without a selection made before, every highlight is theirs; with
+        // one, only the element the press toggled goes back.
+        bool redraw = false;
+        if (!FPressHadSelection) {
+            redraw = UnhighlightView();
+            ClearSelBufer();
+        } else if (FPressToggledIn && FPressToggledAt >= 0 && FPressToggledAt < FPressToggledIn->Count()) {
+            FPressToggledIn->Zaswet(FPressToggledAt, !FPressToggledIn->Items(FPressToggledAt)->jrk);
+            redraw = true;
+        }
+        FPressToggledIn = nullptr;
+        FPressToggledAt = -1;
+        if (redraw)
+            RepaintAll();
         // The window starts where the button went down.
         s.p1 = s.p2 = FMouseDownCoordMM;
         DrawRubberWindow(s.p1, s.p2);

@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -31,8 +32,11 @@ constexpr int Form81HelpContext = 81;
 QLineEdit *Form81NumberBox(QWidget *Owner)
 {
     auto *e = new QLineEdit(Owner);
-    // Digits, a sign and one decimal separator, comma or point.
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[+-]?[0-9]*[.,]?[0-9]*")), e));
+    // Digits, a sign, one decimal separator (comma or point) and an
+    // exponent: what is typed stays as typed, and a number that does not
+    // read (1e999) is refused by name instead of losing its "e".
+    e->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[+-]?[0-9]*[.,]?[0-9]*([eE][+-]?[0-9]*)?")), e));
     return e;
 }
 
@@ -412,6 +416,24 @@ void TForm81::done(int Result)
 {
     if (Result == QDialog::Accepted && !EditZvezda->text().isEmpty() && !LeaveStar())
         return;
+    if (Result == QDialog::Accepted) {
+        // A box that does not read as a finite number keeps the dialog, as
+        // Enter in it does, rather than keeping the old value unseen.
+        const TRazmInputView &v = Presenter.View;
+        const std::pair<QLineEdit *, bool> boxes[] = {
+            {NumZna, v.ValueVisible},
+            {NumEditVd, v.UpperVisible && !NumEditVd->isReadOnly()},
+            {NumEditNd, v.LowerVisible && !NumEditNd->isReadOnly()}};
+        for (const auto &[box, used] : boxes) {
+            double x;
+            if (used && !Form81ReadNumber(box, x)) {
+                TDialogs::ErrBox(TranslateText("Ошибка при вводе числа"));
+                box->setFocus();
+                box->selectAll();
+                return;
+            }
+        }
+    }
     TakeBoxes();
     Presenter.Close();
     QDialog::done(Result);

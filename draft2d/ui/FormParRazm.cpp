@@ -28,9 +28,10 @@ QComboBox *NumberBox(QWidget *Owner, const QStringList &Items)
     b->setEditable(true);
     b->addItems(Items);
     b->setInsertPolicy(QComboBox::NoInsert);
-    // Digits, a sign and one decimal separator, comma or point.
-    b->lineEdit()->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[+-]?[0-9]*[.,]?[0-9]*")), b));
+    // Digits, a sign, one decimal separator (comma or point) and an
+    // exponent: the number is checked as typed when the form is closed.
+    b->lineEdit()->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[+-]?[0-9]*[.,]?[0-9]*([eE][+-]?[0-9]*)?")), b));
     return b;
 }
 

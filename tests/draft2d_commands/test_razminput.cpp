@@ -9,11 +9,13 @@
 #include "draft2d/model/FontRenderer.h"
 #include "draft2d/ui/Form81.h"
 #include "draft2d/ui/Form811.h"
+#include "draft2d/ui/FormParRazm.h"
 
 #include "NullDialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -43,6 +46,17 @@ protected:
     {
         DraftState().RazmErrorText.clear();
         RazmPlaceTest::TearDown();
+    }
+    // The input dialog of a linear dimension on the screen, the fits table
+    // in place.
+    std::unique_ptr<TForm81> ShownLinearDialog()
+    {
+        WriteDopusk(FSettings, TestDopuskBytes());
+        DraftState().RazmKind = 1;
+        auto f = std::make_unique<TForm81>(false);
+        f->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(f.get()));
+        return f;
     }
     TTempSettings FSettings;
 };
@@ -276,12 +290,9 @@ TEST_F(RazmInputTest, OkWritesTextsAndParameters)
 
 TEST_F(RazmInputTest, InputDialogKeys)
 {
-    WriteDopusk(FSettings, TestDopuskBytes());
     TBoxRecorder boxes;
-    DraftState().RazmKind = 1;
-    TForm81 f(false);
-    f.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    const std::unique_ptr<TForm81> shown = ShownLinearDialog();
+    TForm81 &f = *shown;
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Формирование размерной надписи"));
     EXPECT_TRUE(f.SpeedButton1->isEnabled());
     EXPECT_EQ(QApplication::focusWidget(), f.NumZna);
@@ -348,3 +359,56 @@ TEST_F(RazmInputTest, FitsDialog)
 }
 
 } // namespace
+
+// Numbers stay as typed: an exponent is kept in the box, and what does not
+// read as a finite number is refused by name at Enter and at "ОК" instead of
+// losing its "e" ("1e999" read as 1999) or keeping the old value unseen.
+TEST_F(RazmInputTest, TypedNumbersAreKeptOrRefused)
+{
+    TBoxRecorder boxes;
+    const std::unique_ptr<TForm81> shown = ShownLinearDialog();
+    TForm81 &f = *shown;
+    struct TCase
+    {
+        const char *Typed;
+        bool Refused;
+        double Value;
+    };
+    const TCase cases[] = {{"1e999", true, 0}, {"-1e999", true, 0}, {"1e", true, 0}, {"1e2", false, 100},
+                           {"2,5e-1", false, 0.25}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Typed);
+        boxes.Texts.clear();
+        f.NumZna->setFocus();
+        f.NumZna->clear();
+        QTest::keyClicks(f.NumZna, QString::fromLatin1(c.Typed));
+        EXPECT_EQ(f.NumZna->text(), QString::fromLatin1(c.Typed));
+        QTest::keyClick(f.NumZna, Qt::Key_Return);
+        EXPECT_EQ(boxes.Texts, c.Refused ? QStringList{QStringLiteral("Ошибка при вводе числа")} : QStringList{});
+    }
+    // "ОК" with a value that does not read keeps the dialog at that box.
+    boxes.Texts.clear();
+    f.NumZna->setText(QStringLiteral("1e999"));
+    f.ButtonOk->setFocus();
+    f.ButtonOk->click();
+    EXPECT_EQ(boxes.Texts, QStringList{QStringLiteral("Ошибка при вводе числа")});
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), f.NumZna);
+    f.NumZna->setText(QStringLiteral("1e2"));
+    f.ButtonOk->click();
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+    EXPECT_DOUBLE_EQ(f.Presenter.View.Value, 100);
+
+    // The dimension style's number boxes keep the exponent too and refuse
+    // the height out of range.
+    const double height = DraftState().ParRazmer80.htxtrn;
+    boxes.Texts.clear();
+    TFormParRazm style(false);
+    style.ComboBox2->lineEdit()->clear();
+    QTest::keyClicks(style.ComboBox2->lineEdit(), QStringLiteral("1e999"));
+    EXPECT_EQ(style.ComboBox2->currentText(), QStringLiteral("1e999"));
+    style.accept();
+    EXPECT_NE(style.result(), QDialog::Accepted);
+    EXPECT_EQ(boxes.Texts.size(), 1);
+    EXPECT_EQ(DraftState().ParRazmer80.htxtrn, height);
+}

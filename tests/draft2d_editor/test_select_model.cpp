@@ -71,8 +71,9 @@ TEST_F(SelectModel, ModesAndBlocks)
         {swCrossing, true, true, false, false, true, true, false, false},
         // Frame: a block inside as a whole, any other block entered.
         {swFrame, true, true, false, true, true, false, true, false},
-        // Touching: whatever crosses the window, a block as a whole.
-        {swTouching, true, true, false, true, true, true, false, false},
+        // Touching: whatever crosses the window; a block inside as a whole,
+        // any other block entered.
+        {swTouching, true, true, false, true, true, false, true, false},
     };
     for (const Case &c : cases) {
         SelectInWindow(Lo, Hi, c.Mode, true);

@@ -4,7 +4,7 @@
 // with Ctrl+V into a second window at another point, as one undo step; the
 // source of a copy shown without its highlight once a paste begins.
 #include "Host2D.h"
-#include "HostWindowTest.h"
+#include "HostMouse.h"
 
 #include "draft2d/annotation/ui/AnnotationCommands.h"
 #include "draft2d/commands/ui/GeometryCommands.h"
@@ -28,35 +28,15 @@
 
 namespace {
 
-struct HostClipboard : HostWindowTest
+struct HostClipboard : HostMouse
 {
     void SetUp() override
     {
-        HostWindowTest::SetUp();
+        HostMouse::SetUp();
         // The rest of what the program registers as it starts.
         RegisterLegacyPanelModel();
         RegisterAnnotationCommands();
         RegisterGeometryCommands();
-    }
-    static QString CommandAfter(TChild2D *W, int Key, Qt::KeyboardModifiers Mods)
-    {
-        return HostWindowTest::CommandAfter(W->PaintBox(), Key, Mods);
-    }
-    static QPoint At(TChild2D *W, const Pnt &P)
-    {
-        const QPoint q = WorldToScreen(P);
-        EXPECT_TRUE(W->PaintBox()->rect().contains(q)) << P.xp << " " << P.yp;
-        return q;
-    }
-    static void MoveTo(TChild2D *W, const Pnt &P, Qt::MouseButtons Buttons = Qt::NoButton)
-    {
-        W->PaintBoxMouseMove(Buttons, Qt::NoModifier, At(W, P));
-    }
-    static void Click(TChild2D *W, const Pnt &P)
-    {
-        MoveTo(W, P);
-        W->PaintBoxMouseDown(Qt::LeftButton, Qt::NoModifier, At(W, P));
-        W->PaintBoxMouseUp(Qt::LeftButton, At(W, P));
     }
 };
 

@@ -14,6 +14,7 @@
 #include "core/VorParamsSections.h"
 #include "draft2d/editor/Child2DForm.h"
 #include "draft2d/editor/KomOper.h"
+#include "draft2d/editor/KomService.h"
 #include "draft2d/editor/Select.h"
 #include "draft2d/editor/VorCommands.h"
 #include "draft2d/model/DraftHooks.h"
@@ -587,6 +588,12 @@ void TGeometryStepRoutines::PasteOnPointStep(bool log)
     TEditorState &st = EditorState();
     TOperTransform &x = OperTransform();
     const Pnt f = OperF();
+    // A paste ends with its one copy down, no image of another over it: the
+    // image drawn on the placed copy took its lines off, and a second click
+    // stacked an unseen duplicate. Copies on points go on placing.
+    const bool once = !dynamic_cast<TcmOperCopyOnPoint *>(cmd);
+    if (cmd->Placed)
+        return;
     if (cmd->CmdFirstRun()) {
         cmd->SetCmdFirstRun(false);
         if (cmd->Angle)
@@ -611,6 +618,16 @@ void TGeometryStepRoutines::PasteOnPointStep(bool log)
     if (st.PointGiven) {
         OperNewGroup();
         OperCommit(x, true);
+        if (once) {
+            // The clipboard's elements in the buffer are none of the sheet's:
+            // no selection is left behind. Leaving the command draws the
+            // sheet anew, the copy whole.
+            cmd->Placed = true;
+            if (dynamic_cast<TscmClipboardPaste *>(cmd))
+                ClearSelBufer();
+            cmd->SetCmdFinish(true);
+            return;
+        }
     }
     OperPreview(x, &cmd->Rubber);
 }
