@@ -242,7 +242,11 @@ void TForm81::Sync()
     const TRazmInputView &v = Presenter.View;
     const Tparraz &st = DraftState().ParRazmer;
     NumZna->setVisible(v.ValueVisible);
-    if (v.ValueVisible)
+    // A value typed that does not read stays as typed, for Enter and "ОК" to
+    // refuse by name, instead of the last good value put back unseen when
+    // the box is left.
+    double typed;
+    if (v.ValueVisible && (NumZna->text().trimmed().isEmpty() || Form81ReadNumber(NumZna, typed)))
         NumZna->setText(Form81Number(v.Value));
     ZnaGra->setVisible(v.AngleVisible);
     ZnaMin->setVisible(v.AngleVisible && v.MinVisible);

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -386,10 +387,14 @@ TEST_F(RazmInputTest, TypedNumbersAreKeptOrRefused)
         QTest::keyClick(f.NumZna, Qt::Key_Return);
         EXPECT_EQ(boxes.Texts, c.Refused ? QStringList{QStringLiteral("Ошибка при вводе числа")} : QStringList{});
     }
-    // "ОК" with a value that does not read keeps the dialog at that box.
+    // "ОК" with a value that does not read keeps the dialog at that box;
+    // leaving the box (as the click on "ОК" does) keeps what was typed.
     boxes.Texts.clear();
     f.NumZna->setText(QStringLiteral("1e999"));
     f.ButtonOk->setFocus();
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(f.NumZna, &out);
+    EXPECT_EQ(f.NumZna->text(), QStringLiteral("1e999"));
     f.ButtonOk->click();
     EXPECT_EQ(boxes.Texts, QStringList{QStringLiteral("Ошибка при вводе числа")});
     EXPECT_TRUE(f.isVisible());
