@@ -143,10 +143,9 @@ void SelectIn(TOblBufer &B, const Pnt &P1, const Pnt &P2, uint8_t Mode, bool Sel
             continue;
         if (IsBlockLike(e) && !s.SelectWhole) {
             // A window dragged right to left takes a block whole only when
-            // all of it lies inside, as the window left to right does;
-            // otherwise it enters the block and takes what it crosses there,
-            // so that a caption or table crossed does not bring along the
-            // contour or arrows drawn in the same block.
+            // all of it lies inside; otherwise it enters the block and takes
+            // what it crosses there, so that a caption or table crossed does
+            // not bring along the contour or arrows drawn in the same block.
             bool pass = Mode == swCrossing || (Mode == swTouching && !e.NestedBufer());
             if (!pass) {
                 TDraftValueScope<bool> whole(s.SelectWhole, true);
