@@ -698,6 +698,42 @@ TEST_F(CuttingPageTest, DoorSizeBoxesRefuseWhatNoDoorCanHaveAndSayWhy)
     }
 }
 
+// The grid boxes take a whole count of 2 to 20 cells; anything else (99999
+// once became 9 without a word) is refused with the box named and its old
+// count shown again.
+TEST_F(CuttingPageTest, GridBoxesRefuseCountsTheyCannotDraw)
+{
+    Load();
+    struct Case
+    {
+        const char *Typed;
+        double Taken;   // 0: refused
+    };
+    const Case cases[] = {{"99999", 0}, {"1", 0}, {"2,5", 0}, {"abc", 0}, {"7", 7}, {"20", 20}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.Typed);
+        TSizeSpinBox *box = F->editGridX;
+        const double before = box->value();
+        const QString shown = box->text();
+        Dialogs.Boxes.clear();
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QString::fromUtf8(k.Typed));
+        QTest::keyClick(box, Qt::Key_Return);
+        Settle();
+        if (k.Taken) {
+            EXPECT_TRUE(Dialogs.Boxes.empty());
+            EXPECT_EQ(box->value(), k.Taken);
+            continue;
+        }
+        ASSERT_EQ(Dialogs.Boxes.size(), 1u);
+        EXPECT_EQ(Dialogs.Boxes[0].Text,
+                  QStringLiteral("Значение поля \"Сетка по ширине\" должно быть в интервале от 2 до 20."));
+        EXPECT_EQ(box->value(), before);
+        EXPECT_EQ(box->text(), shown);
+    }
+}
+
 TEST_F(CuttingPageTest, ToolsFillTheBarAndTheViewsKeysReachIt)
 {
     AddCut(Design.Doors()->DoorAll(), 0.25, 0, 0.25, 1);
