@@ -325,8 +325,9 @@ TEST_F(PreviewTest, SizesOutsideTheNicheRangeAreRefusedOneBoxEach)
         EXPECT_EQ(Updates, c.Taken ? 1 : 0);
         // A refused size keeps the niche's and the box shows it again.
         EXPECT_EQ(w->Depth(), c.Taken ? c.Taken : before);
-        if (!c.Taken)
+        if (!c.Taken) {
             EXPECT_EQ(w->EditDepth->text(), FloatToStr(before, FormatSettings));
+        }
         EXPECT_EQ(w->Width(), 2000);
     }
 

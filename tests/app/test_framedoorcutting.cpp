@@ -550,8 +550,9 @@ TEST_F(CuttingPageTest, CutFieldsSwitchUnitsAndEdgesAndTakeTypedNumbers)
         QTest::keyClick(F->EditEnds[1], Qt::Key_Return);
         EXPECT_DOUBLE_EQ(c->Y1, k.Value);
         EXPECT_FALSE(IsInvalidInputMarked(F->EditEnds[1]));
-        if (!k.Taken)   // the end's value is shown again
+        if (!k.Taken) {   // the end's value is shown again
             EXPECT_EQ(F->EditEnds[1]->text(), QStringLiteral("0.25"));
+        }
         Settle();
     }
     EXPECT_FALSE(c->Y1_InMM);   // typing never changes the unit

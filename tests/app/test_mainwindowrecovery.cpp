@@ -478,8 +478,9 @@ TEST_F(MainWindowUseTest, ACancelledDesignLeavesNothingToRecover)
         Boxes.Answers = {mrYes};
         W->OfferAutoSave();
         EXPECT_EQ(Boxes.Texts(mtConfirmation).size(), k.ChangedBefore ? 1 : 0);
-        if (k.ChangedBefore)
+        if (k.ChangedBefore) {
             EXPECT_EQ(LibraryNames(W->DoorLibrary()), kept);
+        }
         W.reset();
     }
 }

@@ -186,8 +186,9 @@ TEST_F(FileDialogWindowsTest, EveryFileDialogShowsTheListsColumnsWhole)
             if (c == 3)
                 need = std::max(need, tree->fontMetrics().horizontalAdvance(date) + 12);
             // The test screen is narrow: a dialog as wide as it may scroll.
-            if (f->width() < f->screen()->availableGeometry().width())
+            if (f->width() < f->screen()->availableGeometry().width()) {
                 EXPECT_LE(h->sectionViewportPosition(c) + need, tree->viewport()->width());
+            }
             // The column itself is as wide: the list's last one does not stretch.
             EXPECT_GE(h->sectionSize(c), need);
         }
