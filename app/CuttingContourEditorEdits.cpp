@@ -3,7 +3,9 @@
 #include "app/CuttingContourEditorTools.h"
 
 #include "app/CuttingContourConsts.h"
+#include "app/FrameDoorParams.h"
 #include "core/Localization.h"
+#include "core/MessageDialogs.h"
 #include "doors/DoorsDoorCutting.h"
 #include "editing/ContourTrimTools.h"
 #include "geometry/GeomAlgorithm2d.h"
@@ -147,7 +149,7 @@ void TCuttingCutElemNPartsSubAction::DoneAction()
 
 int TCuttingCutElemNPartsSubAction::Count() const
 {
-    return FCount ? std::max(FCount->Value(), 2) : 6;
+    return FCount ? std::clamp(FCount->Value(), 2, MaxCutParts) : 6;
 }
 
 void TCuttingCutElemNPartsSubAction::FirstStep()
@@ -173,8 +175,16 @@ void TCuttingCutElemNPartsSubAction::ModeClick(IDynControl *Sender)
 
 void TCuttingCutElemNPartsSubAction::CountChanged(IDynControl *)
 {
-    if (FCount && FCount->Value() < 2)
+    if (!FCount)
+        return;
+    if (FCount->Value() < 2) {
         FCount->SetValue(2);
+    } else if (FCount->Value() > MaxCutParts) {
+        // Refused: the field shows the count it had.
+        TDialogs::ErrBox(FieldIntervalError(TranslateText("Количество частей"), 2, MaxCutParts));
+        FCount->SetValue(FLastCount);
+    }
+    FLastCount = FCount->Value();
 }
 
 void TCuttingCutElemNPartsSubAction::SaveData(TXmlNode *Node)
@@ -187,8 +197,10 @@ void TCuttingCutElemNPartsSubAction::LoadData(TXmlNode *Node)
 {
     if (Node->ReadBool("Mode", false))
         TToolPanel::CheckOnly({FRazbitTochki, FRazbitNaN}, FRazbitNaN);
-    if (FCount)
-        FCount->SetValue(std::max(Node->ReadInteger("Count", 6), 2));
+    if (FCount) {
+        FCount->SetValue(std::clamp(Node->ReadInteger("Count", 6), 2, MaxCutParts));
+        FLastCount = FCount->Value();
+    }
 }
 
 void TCuttingCutElemNPartsSubAction::MouseMove(TShiftState Shift, int X, int Y)

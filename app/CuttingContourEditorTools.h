@@ -202,7 +202,7 @@ public:
     IDynButton *DivideButton() const noexcept { return FRazbitNaN; }
     IDynInteger *CountField() const noexcept { return FCount; }
     IDynFloat *AngleField() const noexcept { return FAngle; }
-    // The number of parts: the field's, 6 without a panel.
+    // The number of parts: the field's (2 to MaxCutParts), 6 without a panel.
     int Count() const;
 
 private:
@@ -218,6 +218,8 @@ private:
     IDynInteger *FCount = nullptr;
     IDynFloat *FAngle = nullptr;
     IDynSeparator *FSeparator = nullptr;
+    // The count last taken, shown again when a typed one is refused.
+    int FLastCount = 6;
 };
 
 // Cuts a line at two points and deletes the part between them.

@@ -661,10 +661,16 @@ void TFormPreviewDoor::ButtonApplyClick()
         if (ReadFieldNumber(edit->text(), value) == TFieldNumber::Ok && value > 100) {
             *field = value;
         } else {
-            *field = 0;
             valid = false;
             TDialogs::ErrBox(TranslateFormat("Значение поля \"%s\" должно быть больше 100 мм и не больше %s мм.",
                                              FieldCaption(edit), FloatToStr(MaxModelSize, FormatSettings)));
+            // Refused: a niche size taken before stays and the box shows it
+            // again, so what is shown is what the next build uses; without
+            // one (a bad stored size) the size is none until one is typed.
+            if (*field > 100 && *field <= MaxModelSize)
+                edit->setText(FloatToStr(*field, FormatSettings));
+            else
+                *field = 0;
         }
     }
     if (valid && OnUpdateView)

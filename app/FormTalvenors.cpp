@@ -1135,6 +1135,9 @@ void TFrmTalvenors::aEditCancelExecute()
         UpdateLibActions(false);
     }
     ComboDoorsListChange();
+    // The copy on disk follows: a cancelled design (or an edit given up)
+    // leaves nothing to recover, the library's own earlier changes stay.
+    UpdateAutoSave();
 }
 
 // ---------------------------------------------------------------------------

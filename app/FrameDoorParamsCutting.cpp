@@ -718,16 +718,21 @@ void TFrmDoorParamsCutting::CreateControls()
             FControl->update();
         }
     });
-    const auto spin = [tbView](int Min, int Max, int Value, int Width) {
-        auto *s = new QSpinBox(tbView);
-        s->setRange(Min, Max);
-        s->setValue(Value);
-        if (Width)
-            s->setFixedWidth(Width);
+    // Whole counts of grid cells; more than 20 would be lines too dense to
+    // read.
+    const auto gridBox = [tbView](const char *Name, const char *Caption) {
+        auto *s = new TSizeSpinBox(tbView);
+        s->setObjectName(QLatin1String(Name));
+        s->setAccessibleName(TranslateText(Caption));
+        s->setToolTip(s->accessibleName());
+        s->setDecimals(0);
+        s->setRange(2, 20);
+        s->setValue(3);
+        s->setFixedWidth(40);
         return s;
     };
-    editGridX = spin(2, 20, 3, 40);
-    editGridY = spin(2, 20, 3, 40);
+    editGridX = gridBox("editGridX", "Сетка по ширине");
+    editGridY = gridBox("editGridY", "Сетка по высоте");
     tbView->addWidget(editGridX);
     tbView->addWidget(new QLabel(QStringLiteral(" x "), tbView));
     tbView->addWidget(editGridY);
@@ -749,8 +754,8 @@ void TFrmDoorParamsCutting::CreateControls()
     tbStroit2D->addWidget(EditDoorWidth);
     tbStroit2D->addWidget(new QLabel(QStringLiteral(" x "), tbStroit2D));
     tbStroit2D->addWidget(EditDoorHeight);
-    connect(editGridX, &QSpinBox::valueChanged, this, [this] { GridStepsChanged(); });
-    connect(editGridY, &QSpinBox::valueChanged, this, [this] { GridStepsChanged(); });
+    connect(editGridX, &QDoubleSpinBox::valueChanged, this, [this] { GridStepsChanged(); });
+    connect(editGridY, &QDoubleSpinBox::valueChanged, this, [this] { GridStepsChanged(); });
     connect(EditDoorWidth, &QDoubleSpinBox::valueChanged, this, [this] { EditDoorWidthValueChanged(); });
     connect(EditDoorHeight, &QDoubleSpinBox::valueChanged, this, [this] { EditDoorWidthValueChanged(); });
     outer->addWidget(tbStroit2D);
@@ -1379,6 +1384,12 @@ double TFrmDoorParamsCutting::EndExtent(int End) const
     return p->Doors()->Width() * (FActiveDoorInd < 0 ? double(FBlocks.size()) : 1.0);
 }
 
+bool TFrmDoorParamsCutting::EndEdited(int End)
+{
+    TDoorParamsCuttingDoorCut *cut = EditedCut();
+    return cut && EditEnds[size_t(End)]->text() != TNumEdit::FormatBound(*EndOf(cut, End).Value);
+}
+
 bool TFrmDoorParamsCutting::CommitEnd(int End)
 {
     TDoorParamsCuttingDoorCut *cut = EditedCut();
@@ -1392,8 +1403,10 @@ bool TFrmDoorParamsCutting::CommitEnd(int End)
     const double limit = *r.InMM ? EndExtent(End) : 1.0;
     double v = 0;
     if (!DynReadNumber(edit->text(), v) || !(v >= 0 && v <= limit)) {
-        MarkInvalidInput(edit);
         TDialogs::ErrBox(FieldIntervalError(edit->accessibleName(), 0, limit));
+        // The end keeps its value, and the field shows it again.
+        edit->setText(TNumEdit::FormatBound(*r.Value));
+        ClearInvalidInput(edit);
         edit->setFocus();
         edit->selectAll();
         return false;
@@ -2217,7 +2230,17 @@ bool TFrmDoorParamsCutting::eventFilter(QObject *Watched, QEvent *Event)
         return false;
     }
     for (int end = 0; end < EndCount; ++end) {
-        if (Watched != EditEnds[size_t(end)] || t != QEvent::KeyPress)
+        if (Watched != EditEnds[size_t(end)])
+            continue;
+        if (t == QEvent::FocusOut) {
+            // Leaving the field within the window takes (or refuses) what was
+            // typed, so that nothing typed waits unseen for the next Apply.
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(Event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && EndEdited(end))
+                CommitEnd(end);
+            return false;
+        }
+        if (t != QEvent::KeyPress)
             continue;
         auto *k = static_cast<QKeyEvent *>(Event);
         const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
@@ -2363,6 +2386,9 @@ bool TSizeSpinBox::Takes(const QString &Text, double *Value) const
 {
     double v = 0;
     if (ReadFieldNumber(Text, v) != TFieldNumber::Ok || v < minimum() || v > maximum())
+        return false;
+    // A box of no decimals holds a count: 2.5 is no count, not a rounded 2.
+    if (decimals() == 0 && v != std::round(v))
         return false;
     if (Value)
         *Value = v;

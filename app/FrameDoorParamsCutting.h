@@ -161,8 +161,8 @@ public:
             *a1Rectangle = nullptr, *a3CutElemAuto = nullptr, *a1CutElemByElem = nullptr,
             *a1CutElemsByElem = nullptr, *a1Razbit = nullptr, *a1CutElem2Points = nullptr,
             *aSymmetrHoriz = nullptr, *aSymmetrVert = nullptr, *aViewAll = nullptr, *aGrid = nullptr;
-    QSpinBox *editGridX = nullptr;
-    QSpinBox *editGridY = nullptr;
+    TSizeSpinBox *editGridX = nullptr;
+    TSizeSpinBox *editGridY = nullptr;
     TSizeSpinBox *EditDoorWidth = nullptr;
     TSizeSpinBox *EditDoorHeight = nullptr;
     QWidget *PanelPreview = nullptr;
@@ -242,11 +242,14 @@ public:
     bool EveryFieldHasMaterial() const;
     // The cut whose ends are shown, or null.
     TDoorParamsCuttingDoorCut *EditedCut() const;
-    // Enter or Tab in an end field: the typed formula (comma or point) goes
-    // into that end in its unit and edge; false (field aqua) when it is no
-    // number, and with a message naming the field when it lies beyond the
-    // door (0 to 1 as a fraction, 0 to the door's or row's size in mm).
+    // Enter, Tab or leaving an end field: the typed formula (comma or point)
+    // goes into that end in its unit and edge; false when it is no number or
+    // lies beyond the door (0 to 1 as a fraction, 0 to the door's or row's
+    // size in mm): a message names the field and the field shows the end's
+    // value again.
     bool CommitEnd(int End);
+    // The field of End holds other text than its end's value.
+    bool EndEdited(int End);
     // The units and edges of the shown cut follow the boxes.
     void InMMChange(int End);
     void OrientChange(int End);

@@ -207,7 +207,9 @@ TFrmRailsParamsSlide::TFrmRailsParamsSlide(QWidget *parent)
                 EditRailBottomOffset = gap;
                 CheckBoxCutBottomSaw = saw;
             }
-            auto *groups = new QHBoxLayout();
+            // One above the other: side by side the boxes cut the fittings'
+            // names short on a page of the usual width.
+            auto *groups = new QVBoxLayout();
             for (int g = top ? rgTopOutside : rgBottomOutside, end = g + 2; g < end; ++g) {
                 TRollerGroupControls &c = RollerGroups[g];
                 const QString name = QLatin1String(RollerGroupNames[g]);
@@ -244,7 +246,8 @@ TFrmRailsParamsSlide::TFrmRailsParamsSlide(QWidget *parent)
 
     // "Комплектующие"
     {
-        auto *page = new QHBoxLayout(TabSheetKompl);
+        // The boxes one above the other, each selector as wide as the page.
+        auto *page = new QVBoxLayout(TabSheetKompl);
         auto makeBox = [this, page](const char *Name, const char *Caption, const char *Selector,
                                     const TParamFurnTypes &Filter, const char *Check, const QStringList &Counts,
                                     TFrmParamFurnSelector *&Sel, QCheckBox *&Setup, TRadioGroup *&Rail,
@@ -276,6 +279,7 @@ TFrmRailsParamsSlide::TFrmRailsParamsSlide(QWidget *parent)
             makeBox("GroupBoxStop", "Останов", "FrmParamFurnSelectorStop", {TParamFurnCustom::pftStop}, "CheckBoxStop",
                     {QStringLiteral("Количество"), QStringLiteral("Одна пара"), QStringLiteral("Две пары")},
                     FrmParamFurnSelectorStop, CheckBoxStop, RadioGroupStopRail, RadioGroupStopCount);
+        page->addStretch(1);
     }
 
     // "Установка"

@@ -320,9 +320,28 @@ std::vector<TSeg> CollectCuts(const TDoorParamsCuttingDoors &ADoors, const TDoor
             cuts.push_back(seg);
         }
     };
+    // Millimetres of a cut are those of the design's reference door (the
+    // editor draws the layout at that size), so a layout is laid out there and
+    // then stretched to the real face: an end in millimetres lands where the
+    // same end as a fraction does, and the built fields are the editor's.
+    const double refW = ADoors.Width(), refH = ADoors.Height();
+    auto build = [&](const TDoorParamsCuttingDoor &Layout, T2DElemList &Lines, double Width, double Span) {
+        const double w = refW * Span;
+        if (!(w > Tol && refH > Tol)) {
+            Layout.BuildToContour(Lines, Width, H, AMirror);
+            return;
+        }
+        Layout.BuildToContour(Lines, w, refH, AMirror);
+        const double kx = Width / w, ky = H / refH;
+        for (T2DElement *e : Lines) {
+            T2DLine &l = e->AsLine();
+            l.Pos1 = {l.Pos1.x * kx, l.Pos1.y * ky};
+            l.Pos2 = {l.Pos2.x * kx, l.Pos2.y * ky};
+        }
+    };
     {
         T2DElemList lines;
-        ALayout.BuildToContour(lines, W, H, AMirror);
+        build(ALayout, lines, W, &ALayout == ADoors.DoorAll() ? std::max(ADoors.Size(), 1) : 1);
         take(lines, 0);
     }
     if (&ALayout != ADoors.DoorAll()) {
@@ -339,7 +358,7 @@ std::vector<TSeg> CollectCuts(const TDoorParamsCuttingDoors &ADoors, const TDoor
             rowWidth = maxX - minX;
             shift = minX - AGabs.Min.x;
         }
-        ADoors.DoorAll()->BuildToContour(lines, rowWidth, H, AMirror);
+        build(*ADoors.DoorAll(), lines, rowWidth, std::max(ADoors.Size(), 1));
         take(lines, shift);
     }
     return cuts;

@@ -70,6 +70,31 @@ private:
     bool *FFixed;
 };
 
+// Enter in a field takes its text and stays the field's key: passed on, it
+// would reach the window, whose Enter applies the whole design.
+class TFieldEnterKey : public QObject
+{
+public:
+    TFieldEnterKey(QObject *Parent, std::function<void()> Take) : QObject(Parent), FTake(std::move(Take)) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *E) override
+    {
+        if (E->type() != QEvent::KeyPress)
+            return false;
+        auto *k = static_cast<QKeyEvent *>(E);
+        if ((k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) ||
+            (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        k->accept();
+        FTake();   // may free the field and this filter with it
+        return true;
+    }
+
+private:
+    std::function<void()> FTake;
+};
+
 } // namespace
 
 QString DynFormatNumber(double Value, int Digits)
@@ -455,12 +480,14 @@ TDynTBXFieldBase::TDynTBXFieldBase(TDynTBXParameters *Panel, int FieldWidth, boo
         FEdit->setText(QStringLiteral("0"));
     FItem = WidgetItem(FEdit);
     Panel->RegisterItem(this, FItem, TDynItemKind::Edit);
-    QObject::connect(FEdit, &QLineEdit::returnPressed, [this] {
+    const auto take = [this] {
         FEdit->setModified(false);
         AcceptText(FEdit->text());
         if (FParam)
             FParam->FieldDone();
-    });
+    };
+    QObject::connect(FEdit, &QLineEdit::returnPressed, take);
+    FEdit->installEventFilter(new TFieldEnterKey(FEdit, take));
     QObject::connect(FEdit, &QLineEdit::editingFinished, [this] {
         if (FEdit->isModified()) {
             FEdit->setModified(false);

@@ -81,6 +81,12 @@ public:
     }
     QWidget *createEditor(QWidget *Parent, const QStyleOptionViewItem &Option, const QModelIndex &Index) const override
     {
+        // A name chosen from the base has no box to type into: one would
+        // swallow every key.
+        if (Index.column() == FForm->NameColumn() && !FForm->KeyAccepted(Index.row(), Index.column(), u'a')) {
+            FForm->TellNameIsChosen();
+            return nullptr;
+        }
         QWidget *w = QStyledItemDelegate::createEditor(Parent, Option, Index);
         w->setProperty("gridRow", Index.row());
         w->setProperty("gridColumn", Index.column());
@@ -387,21 +393,29 @@ bool TFormParamFastEditor::Store()
 {
     FGroup->Clear();
     FGrid->clearSelection();
-    bool failed = false;
+    bool invalid = false, unnamed = false;
     for (int r = 0; r < FGrid->rowCount(); ++r) {
         if (RowEmpty(r))
             continue;
         const TParamFastener *f = BuildRowFastener(r);
-        if (f->IsValid() && !(NameRequired() && f->Name().trimmed().isEmpty()))
+        const bool bad = !f->IsValid(), noName = NameRequired() && f->Name().trimmed().isEmpty();
+        if (!bad && !noName)
             continue;
-        failed = true;
+        invalid = invalid || bad;
+        unnamed = unnamed || noName;
         FGrid->setRangeSelected(QTableWidgetSelectionRange(r, 1, r, NameColumn()), true);
     }
-    if (failed) {
-        TDialogs::ErrBox(TranslateText("Не заданы параметры крепежа"));
+    if (invalid || unnamed) {
+        // Each fault named: a row of good sizes without a name is told so.
+        QStringList faults;
+        if (invalid)
+            faults << TranslateText("Не заданы параметры крепежа");
+        if (unnamed)
+            faults << TranslateText("Не задано наименование крепежа");
+        TDialogs::ErrBox(faults.join(QLatin1Char('\n')));
         FGrid->setFocus();
     }
-    return !failed;
+    return !invalid && !unnamed;
 }
 
 void TFormParamFastEditor::Renumber()
@@ -496,8 +510,11 @@ bool TFormParamFastEditor::eventFilter(QObject *Watched, QEvent *Event)
         const int c = FGrid->currentColumn();
         if (key->key() == Qt::Key_Delete && (c == PartsColumn() || (c == NameColumn() && !KeyAccepted(FGrid->currentRow(), c, u'a'))))
             return true;
-        if (!key->text().isEmpty() && key->text()[0].isPrint() && !KeyAccepted(FGrid->currentRow(), c, key->text()[0]))
+        if (!key->text().isEmpty() && key->text()[0].isPrint() && !KeyAccepted(FGrid->currentRow(), c, key->text()[0])) {
+            if (c == NameColumn())
+                TellNameIsChosen();
             return true;
+        }
         return false;
     }
     const QVariant row = Watched->property("gridRow"), column = Watched->property("gridColumn");
@@ -584,6 +601,11 @@ void TFormParamFastEditor::EditCellCommand()
     FitWidth();
 }
 
+void TFormParamFastEditor::TellNameIsChosen()
+{
+    FHint->setText(TranslateText("Наименование крепежа выбирается из базы материалов кнопкой \"...\""));
+}
+
 void TFormParamFastEditor::FitWidth()
 {
     if (FHideNameColumn)
@@ -592,7 +614,8 @@ void TFormParamFastEditor::FitWidth()
     int widest = FDefaultColumnWidth;
     for (int r = 0; r < FGrid->rowCount(); ++r)
         widest = std::max(widest, FGrid->fontMetrics().horizontalAdvance(MaterialCaption(FGrid->Cell(r, name))));
-    FGrid->setColumnWidth(name, widest + 75);
+    // Never narrower than its heading.
+    FGrid->setColumnWidth(name, std::max(widest + 75, FGrid->horizontalHeader()->sectionSizeHint(name)));
 }
 
 void TFormParamFastEditor::RefreshPreview()

@@ -75,6 +75,8 @@ public:
     void ClearColor();
     // Whether Key may be typed into Column of Row.
     bool KeyAccepted(int Row, int Column, QChar Key) const;
+    // The hint line says how a name is given where none can be typed.
+    void TellNameIsChosen();
     // Builds the current row's fastener and shows it; nothing when it
     // serialises as the one shown.
     void RefreshPreview();

@@ -157,7 +157,9 @@ void WidenFileDialogToColumns(QFileDialog &Dialog)
     const QString date = LanguageLocale().toString(QDateTime(QDate(2000, 12, 28), QTime(20, 58)), QLocale::ShortFormat);
     // The kind column on a folder and on a file of each kind the dialog lists.
     int kind = tree->fontMetrics().horizontalAdvance(FileKindText(QFileInfo(QDir::rootPath())));
-    static const QRegularExpression pattern(QStringLiteral("\\*\\.([^\\s;()*?]+)"));
+    // The extension of every pattern, a whole name ("Furniture.config") as well
+    // as a wildcard one ("*.qdl").
+    static const QRegularExpression pattern(QStringLiteral("\\.([^\\s;,()*?.]+)(?=[\\s;,)]|$)"));
     for (const QString &filter : Dialog.nameFilters())
         for (const QRegularExpressionMatch &m : pattern.globalMatch(filter))
             kind = std::max(kind, tree->fontMetrics().horizontalAdvance(

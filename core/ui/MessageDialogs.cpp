@@ -2,6 +2,7 @@
 
 #include "core/Localization.h"
 #include "core/ui/TaskDialogs.h"
+#include "core/ui/VorParamsUI.h"
 #include "core/ui/VorFileDialog.h"
 #include "platform/NativeXml.h"
 
@@ -330,6 +331,8 @@ void LoadFormPlacement(QWidget *Form, const TXmlNode &Node)
     }
     Form->move(left, top);
     Form->resize(width, height);
+    // The stored place is the frame's: kept once the frame is known.
+    SetFramePosition(Form, QPoint(left, top));
 }
 
 void SaveFormPlacement(QWidget *Form, const TXmlNode &Node)

@@ -175,6 +175,36 @@ private:
     QMargins FMargins;
 };
 
+// Puts its window's outer frame's top left corner on a point once the frame
+// is known: before that a position given to the window places its inside
+// there, title bar and borders above and left of it.
+class TFramePositioner : public TFrameWatch
+{
+public:
+    static constexpr const char *Name = "FramePositioner";
+    TFramePositioner(QWidget *Window, const QPoint &At)
+        : TFrameWatch(Window, Name), FAt(At)
+    {
+    }
+
+protected:
+    void FrameEvent() override
+    {
+        if (!Window()->isVisible() || FrameMargins(Window()).isNull())
+            return;
+        // Only a place where the whole frame is seen: one off the screen (a
+        // larger screen's) is left to the rules that bring windows back.
+        const QScreen *screen = Window()->screen() ? Window()->screen() : QGuiApplication::primaryScreen();
+        const QRect target(FAt, Window()->frameGeometry().size());
+        if (screen && screen->availableGeometry().contains(target) && Window()->frameGeometry().topLeft() != FAt)
+            Window()->move(FAt);
+        deleteLater();
+    }
+
+private:
+    QPoint FAt;
+};
+
 // Fits its window into the work area at every frame event from its showing
 // until the user's first key or button in the window.
 class TScreenKeeper : public TFrameWatch
@@ -244,6 +274,14 @@ void SetFrameGeometry(QWidget *Window, const QRect &Outer)
     if (Window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
         Window->setWindowState(Window->windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
     new TFramePlacer(Window, Outer);
+}
+
+void SetFramePosition(QWidget *Window, const QPoint &At)
+{
+    if (!Window)
+        return;
+    delete Window->findChild<QObject *>(QLatin1String(TFramePositioner::Name), Qt::FindDirectChildrenOnly);
+    new TFramePositioner(Window, At);
 }
 
 namespace {

@@ -31,6 +31,10 @@ void FitWindowOnScreen(QWidget *Window);
 // soon as its frame is known (by the same events), so that its outer edges
 // end on Outer. A window the user moves afterwards is left where it is.
 void SetFrameGeometry(QWidget *Window, const QRect &Outer);
+// Puts the top left corner of Window's outer frame on At, again once the
+// frame is known (a window not yet shown is placed by its inside, so that it
+// would open lower by its title bar, and stored back higher each time).
+void SetFramePosition(QWidget *Window, const QPoint &At);
 
 // Column widths of Grid under "FormData"/AName/"ColWidths" as "Col<i>" for the
 // columns from FixedCols on (columns before it are the grid's fixed ones, which

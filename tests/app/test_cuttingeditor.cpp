@@ -3,6 +3,7 @@
 // fixture rebuilds the edited contour from the cuts after every reported
 // change (a posted update, run after the event that posted it).
 #include "../editing/ContourToolFixture.h"
+#include "AppTestSupport.h"
 
 #include "app/CuttingContourEditor.h"
 #include "app/CuttingContourEditorTools.h"
@@ -377,6 +378,24 @@ TEST_F(CuttingEditor, SplittingIntoPartsOrMarkingThePoints)
     EXPECT_EQ(count->Value(), 6);
     count->Type(QStringLiteral("1"));
     EXPECT_EQ(count->Value(), 2) << "fewer than two parts is two";
+    // A count no door can have is refused with the field's bounds, and the
+    // field shows its count again: a billion once split until memory ran out.
+    {
+        TScriptedDialogs boxes;
+        for (const char *typed : {"1000000000", "101"}) {
+            SCOPED_TRACE(typed);
+            boxes.Boxes.clear();
+            count->Type(QString::fromLatin1(typed));
+            ASSERT_EQ(boxes.Boxes.size(), 1u);
+            EXPECT_EQ(boxes.Boxes[0].Text,
+                      QStringLiteral("Значение поля \"Количество частей\" должно быть в интервале от 2 до 100."));
+            EXPECT_EQ(count->Value(), 2);
+        }
+        boxes.Boxes.clear();
+        count->Type(QStringLiteral("100"));
+        EXPECT_EQ(count->Value(), 100);
+        EXPECT_TRUE(boxes.Boxes.empty());
+    }
     count->Type(QStringLiteral("3"));
     // Point mode: the four points snap, no cut changes.
     const int points = Ed()->BindPoints().Count();

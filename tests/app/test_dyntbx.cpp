@@ -8,6 +8,8 @@
 #include "FrameTestSupport.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -114,6 +116,40 @@ TEST_F(DynPanelTest, TypedNumbersAreFormulasReadWithEitherSeparator)
     Type(*f, QString());
     EXPECT_FALSE(f->Fixed());
     EXPECT_EQ(f->Value(), 3);
+}
+
+// Enter in a field takes its number and stays the field's key: the window
+// holding the bar (whose Enter applies the whole design) never sees it.
+TEST(DynPanelKeys, EnterInAFieldTakesItsNumberAndGoesNoFurther)
+{
+    struct TWindow : QWidget
+    {
+        int Keys = 0;
+        void keyPressEvent(QKeyEvent *E) override
+        {
+            ++Keys;
+            E->accept();
+        }
+    } window;
+    auto *bar = new QToolBar(&window);
+    TDynTBXParameters panel(bar, nullptr);
+    auto n = panel.NewInteger(QStringLiteral("Количество частей"), 6);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        n->Edit()->setFocus();
+        n->Edit()->selectAll();
+        QTest::keyClicks(n->Edit(), QStringLiteral("12"));
+        QTest::keyClick(n->Edit(), key);
+        EXPECT_EQ(n->Value(), 12);
+        EXPECT_TRUE(n->Fixed());
+        EXPECT_EQ(window.Keys, 0);
+        n->SetValue(6);
+    }
+    // Other keys still go their way.
+    QTest::keyClick(n->Edit(), Qt::Key_Escape);
+    EXPECT_EQ(window.Keys, 1);
 }
 
 TEST(DynFormatNumber, RoundsHalvesToEvenAndRefusesPrecisionsBeyondTwenty)

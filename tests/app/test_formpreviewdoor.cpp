@@ -12,6 +12,7 @@
 #include "doors/DoorsDoorPanels.h"
 #include "furniture/FurnParts.h"
 #include "geometry/Geometry2DElemList.h"
+#include "platform/SysUtils.h"
 #include "furniture/FurnBlocks.h"
 #include "furniture/FurnPanel.h"
 #include "kernel3d/ContourExtrusion.h"
@@ -317,11 +318,16 @@ TEST_F(PreviewTest, SizesOutsideTheNicheRangeAreRefusedOneBoxEach)
         SCOPED_TRACE(c.Text);
         Boxes.Clear();
         Updates = 0;
+        const double before = w->Depth();
         w->EditDepth->setText(c.Text);
         w->ButtonApply->click();
         EXPECT_EQ(Boxes.Texts(mtError), c.Taken ? QStringList() : QStringList{SizeError("Глубина")});
         EXPECT_EQ(Updates, c.Taken ? 1 : 0);
-        EXPECT_EQ(w->Depth(), c.Taken);
+        // A refused size keeps the niche's and the box shows it again.
+        EXPECT_EQ(w->Depth(), c.Taken ? c.Taken : before);
+        if (!c.Taken) {
+            EXPECT_EQ(w->EditDepth->text(), FloatToStr(before, FormatSettings));
+        }
         EXPECT_EQ(w->Width(), 2000);
     }
 
@@ -335,7 +341,9 @@ TEST_F(PreviewTest, SizesOutsideTheNicheRangeAreRefusedOneBoxEach)
     emit w->EditDepth->returnPressed();
     EXPECT_EQ(Boxes.Texts(mtError), (QStringList{SizeError("Ширина"), SizeError("Высота")}));
     EXPECT_EQ(Updates, 0);
-    EXPECT_EQ(w->Width(), 0);
+    EXPECT_EQ(w->Width(), 2000);
+    EXPECT_EQ(w->EditWidth->text(), QStringLiteral("2000"));
+    EXPECT_EQ(w->EditHeight->text(), FloatToStr(w->Height(), FormatSettings));
     EXPECT_EQ(w->Depth(), 500);
 
     // The niche check asks for an update like the button.

@@ -11,6 +11,7 @@
 #include "app/FrameDoorParamsCutting.h"
 #include "core/AppEnvironment.h"
 #include "core/XBSFormat.h"
+#include "core/ui/NumEdit.h"
 #include "doors/DoorsLibrary.h"
 #include "editing/Control3D.h"
 #include "furniture/FurnBlocks.h"
@@ -548,7 +549,10 @@ TEST_F(CuttingPageTest, CutFieldsSwitchUnitsAndEdgesAndTakeTypedNumbers)
         F->EditEnds[1]->setText(QString::fromUtf8(k.Text));
         QTest::keyClick(F->EditEnds[1], Qt::Key_Return);
         EXPECT_DOUBLE_EQ(c->Y1, k.Value);
-        EXPECT_EQ(IsInvalidInputMarked(F->EditEnds[1]), !k.Taken);
+        EXPECT_FALSE(IsInvalidInputMarked(F->EditEnds[1]));
+        if (!k.Taken) {   // the end's value is shown again
+            EXPECT_EQ(F->EditEnds[1]->text(), QStringLiteral("0.25"));
+        }
         Settle();
     }
     EXPECT_FALSE(c->Y1_InMM);   // typing never changes the unit
@@ -582,6 +586,7 @@ TEST_F(CuttingPageTest, CutEndsBeyondTheDoorAreRefused)
         const char *Text;
         bool Taken;
         const char *Message;   // of a refused one
+        bool Leave = false;    // left with the mouse rather than Enter
     };
     const Case cases[] = {
         {0, TFrmDoorParamsCutting::EndX2, false, "1e9", false,
@@ -597,6 +602,9 @@ TEST_F(CuttingPageTest, CutEndsBeyondTheDoorAreRefused)
          "Значение поля \"Конец реза X\" должно быть в интервале от 0 до 1500."},
         {0, TFrmDoorParamsCutting::EndY2, false, "abc", false,
          "Значение поля \"Конец реза Y\" должно быть в интервале от 0 до 1."},
+        {0, TFrmDoorParamsCutting::EndX2, false, "1e9", false,
+         "Значение поля \"Конец реза X\" должно быть в интервале от 0 до 1.", true},
+        {0, TFrmDoorParamsCutting::EndX2, false, "0,75", true, "", true},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(std::string(k.Text) + (k.InMM ? " mm" : ""));
@@ -620,17 +628,23 @@ TEST_F(CuttingPageTest, CutEndsBeyondTheDoorAreRefused)
         QLineEdit *edit = F->EditEnds[size_t(k.End)];
         edit->setFocus();
         edit->setText(QString::fromUtf8(k.Text));
-        QTest::keyClick(edit, Qt::Key_Return);
+        if (k.Leave)
+            F->EditEnds[size_t((k.End + 1) % TFrmDoorParamsCutting::EndCount)]->setFocus(Qt::MouseFocusReason);
+        else
+            QTest::keyClick(edit, Qt::Key_Return);
         Settle();
         const double after[] = {c->X1, c->Y1, c->X2, c->Y2};
         if (k.Taken) {
+            EXPECT_EQ(after[k.End], QString::fromUtf8(k.Text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble());
             EXPECT_TRUE(Dialogs.Boxes.empty());
             EXPECT_FALSE(IsInvalidInputMarked(edit));
             continue;
         }
         ASSERT_EQ(Dialogs.Boxes.size(), 1u);
         EXPECT_EQ(Dialogs.Boxes[0].Text, QString::fromUtf8(k.Message));
-        EXPECT_TRUE(IsInvalidInputMarked(edit));
+        // The field shows the end it keeps, not the refused text.
+        EXPECT_EQ(edit->text(), TNumEdit::FormatBound(before[k.End]));
+        EXPECT_FALSE(IsInvalidInputMarked(edit));
         EXPECT_EQ(QApplication::focusWidget(), edit);
         for (int e = 0; e < TFrmDoorParamsCutting::EndCount; ++e)
             EXPECT_EQ(after[e], before[e]) << "end " << e;
@@ -681,6 +695,42 @@ TEST_F(CuttingPageTest, DoorSizeBoxesRefuseWhatNoDoorCanHaveAndSayWhy)
         EXPECT_EQ(Dialogs.Boxes[0].Text,
                   k.Height ? QString(widthError).replace(QStringLiteral("Ширина"), QStringLiteral("Высота")) : widthError);
         EXPECT_EQ(after, before);
+        EXPECT_EQ(box->text(), shown);
+    }
+}
+
+// The grid boxes take a whole count of 2 to 20 cells; anything else (99999
+// once became 9 without a word) is refused with the box named and its old
+// count shown again.
+TEST_F(CuttingPageTest, GridBoxesRefuseCountsTheyCannotDraw)
+{
+    Load();
+    struct Case
+    {
+        const char *Typed;
+        double Taken;   // 0: refused
+    };
+    const Case cases[] = {{"99999", 0}, {"1", 0}, {"2,5", 0}, {"abc", 0}, {"7", 7}, {"20", 20}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.Typed);
+        TSizeSpinBox *box = F->editGridX;
+        const double before = box->value();
+        const QString shown = box->text();
+        Dialogs.Boxes.clear();
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QString::fromUtf8(k.Typed));
+        QTest::keyClick(box, Qt::Key_Return);
+        Settle();
+        if (k.Taken) {
+            EXPECT_TRUE(Dialogs.Boxes.empty());
+            EXPECT_EQ(box->value(), k.Taken);
+            continue;
+        }
+        ASSERT_EQ(Dialogs.Boxes.size(), 1u);
+        EXPECT_EQ(Dialogs.Boxes[0].Text,
+                  QStringLiteral("Значение поля \"Сетка по ширине\" должно быть в интервале от 2 до 20."));
+        EXPECT_EQ(box->value(), before);
         EXPECT_EQ(box->text(), shown);
     }
 }

@@ -14,6 +14,7 @@
 
 #include "FrameTestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -24,6 +25,7 @@
 #include <QTabWidget>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -592,4 +594,37 @@ TEST_F(RailsSlideFrameTest, ALockedDesignStillShowsBothRailPages)
     Frame.LoadDoorParams(Design.get(), false);
     EXPECT_TRUE(F->FrmDoorsPos->DoorFrames().at(0)->cbLeft->isEnabled());
     EXPECT_TRUE(F->EditX1->isEnabled());
+}
+
+// Every fitting selector of the page shows its text whole on a page as wide
+// as the main window gives it: side by side the boxes cut it short.
+TEST_F(RailsSlideFrameTest, SelectorsShowTheirTextWhole)
+{
+    Edit();
+    for (int g = rgTopOutside; g <= rgBottomInside; ++g)
+        F->RollerGroups[g].Equals->setChecked(false);
+    std::vector<TFrmParamFurnSelector *> selectors = {F->FrmParamFurnSelectorPositioner, F->FrmParamFurnSelectorStop};
+    for (int g = rgTopOutside; g <= rgBottomInside; ++g) {
+        selectors.push_back(F->RollerGroups[g].Left);
+        selectors.push_back(F->RollerGroups[g].Right);
+    }
+    // The longest text a selector shows when nothing is chosen.
+    for (TFrmParamFurnSelector *s : selectors)
+        s->SetSelected(nullptr);
+    Frame.resize(620, 700);
+    Frame.show();
+    for (TFrmParamFurnSelector *s : selectors) {
+        SCOPED_TRACE(s->objectName().toStdString());
+        // Each page is laid out as it is shown.
+        for (QWidget *w = s->parentWidget(); w; w = w->parentWidget())
+            if (auto *tabs = qobject_cast<QTabWidget *>(w->parentWidget() ? w->parentWidget()->parentWidget() : nullptr))
+                tabs->setCurrentWidget(w);
+        QApplication::processEvents();
+        QComboBox *c = s->ComboBox;
+        ASSERT_FALSE(c->currentText().isEmpty());
+        QStyleOptionComboBox o;
+        o.initFrom(c);
+        const QRect text = c->style()->subControlRect(QStyle::CC_ComboBox, &o, QStyle::SC_ComboBoxEditField, c);
+        EXPECT_GE(text.width(), c->fontMetrics().horizontalAdvance(c->currentText()));
+    }
 }

@@ -424,3 +424,63 @@ TEST_F(MainWindowUseTest, TheWindowIsKeptInsideTheScreenOnceItIsUp)
     EXPECT_TRUE(PumpUntil([&] { return area.contains(W->frameGeometry()); }))
         << W->frameGeometry().x() << "," << W->frameGeometry().y();
 }
+
+// Cancel leaves no copy of what it threw away: a design added and cancelled,
+// or an edit given up with "Нет", is not offered after a crash; changes the
+// library had before stay in the copy.
+TEST_F(MainWindowUseTest, ACancelledDesignLeavesNothingToRecover)
+{
+    const QString lib = File("Двери.qdl");
+    WriteLibrary(lib, {"Первая", "Вторая"});
+    const QString copy = TFrmTalvenors::AutoSaveFileName();
+    struct Case
+    {
+        const char *Name;
+        bool ChangedBefore;   // a design deleted first
+        bool Edit;            // an edit of a stored design, else an Add
+    };
+    const Case cases[] = {
+        {"a new design", false, false},
+        {"an edit given up", false, true},
+        {"a new design on a changed library", true, false},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.Name);
+        QFile::remove(copy);
+        Boxes.Clear();
+        Open({lib});
+        QStringList kept;   // what a crash must give back: nothing, or the earlier change
+        if (k.ChangedBefore) {
+            Boxes.Answers = {mrYes};
+            W->aDelete->trigger();
+            ASSERT_TRUE(QFileInfo::exists(copy));
+            kept = LibraryNames(W->DoorLibrary());
+            ASSERT_EQ(kept.size(), 1);
+        }
+        if (k.Edit) {
+            W->aEdit->trigger();
+            W->EditDoorName->setText("Изменённая");
+            W->aEditApply->trigger();
+        } else {
+            W->aAddNew->trigger();
+        }
+        ASSERT_TRUE(W->Editing());
+        EXPECT_TRUE(QFileInfo::exists(copy)) << "written at once";
+        Boxes.Answers = {mrNo};
+        W->aEditCancel->trigger();
+        ASSERT_FALSE(W->Editing());
+        EXPECT_EQ(QFileInfo::exists(copy), k.ChangedBefore);
+        // The program dies; the next start offers only what was kept.
+        W.reset();
+        Boxes.Clear();
+        Open();
+        ShowActive();
+        Boxes.Answers = {mrYes};
+        W->OfferAutoSave();
+        EXPECT_EQ(Boxes.Texts(mtConfirmation).size(), k.ChangedBefore ? 1 : 0);
+        if (k.ChangedBefore) {
+            EXPECT_EQ(LibraryNames(W->DoorLibrary()), kept);
+        }
+        W.reset();
+    }
+}

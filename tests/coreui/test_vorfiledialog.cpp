@@ -163,6 +163,7 @@ TEST_F(FileDialogWindowsTest, EveryFileDialogShowsTheListsColumnsWhole)
     // The kind of file the dialog lists: its kind column is as wide as "Файл <ext>".
     const char *ext = "qdl";
     const auto check = [&ext](QDialog *d) {
+        SCOPED_TRACE(ext);
         auto *f = qobject_cast<QFileDialog *>(d);
         ASSERT_NE(f, nullptr);
         // The list opens in its detail view.
@@ -184,7 +185,10 @@ TEST_F(FileDialogWindowsTest, EveryFileDialogShowsTheListsColumnsWhole)
                                           FileKindText(QFileInfo(QStringLiteral("x.") + QLatin1String(ext)))) + 12);
             if (c == 3)
                 need = std::max(need, tree->fontMetrics().horizontalAdvance(date) + 12);
-            EXPECT_LE(h->sectionViewportPosition(c) + need, tree->viewport()->width());
+            // The test screen is narrow: a dialog as wide as it may scroll.
+            if (f->width() < f->screen()->availableGeometry().width()) {
+                EXPECT_LE(h->sectionViewportPosition(c) + need, tree->viewport()->width());
+            }
             // The column itself is as wide: the list's last one does not stretch.
             EXPECT_GE(h->sectionSize(c), need);
         }
@@ -212,6 +216,13 @@ TEST_F(FileDialogWindowsTest, EveryFileDialogShowsTheListsColumnsWhole)
         QStringList files;
         int index = 1;
         EXPECT_FALSE(RunFileDialog(setup, files, index));
+        EXPECT_TRUE(watcher.Fired());
+    }
+    {
+        // A filter of one whole file name lists files of its extension too.
+        ext = "config";
+        TModalWatcher watcher(check, 5000, "QFileDialog");
+        EXPECT_FALSE(OpenFileDialog(OFurnNew, name, false));
         EXPECT_TRUE(watcher.Fired());
     }
 }

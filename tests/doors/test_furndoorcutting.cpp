@@ -86,16 +86,18 @@ struct CuttingBuildTest : FurnTest
         cut->LayerInd = C.Layer;
         Params.Doors()->GetDoor(ADoor)->Cuts().push_back(std::move(cut));
     }
-    // Boxes of 500 x 1000 side by side, 4 deep at z 100..104, framed by
-    // AFrame on every side when given (as a frame door leaves them).
-    bool Build(int ABoxes, TParamFurnProfileEnd *AFrame = nullptr, double AInsert = 0)
+    // Boxes of 500 x 1000 (or ABoxW x ABoxH) side by side, 4 deep at z
+    // 100..104, framed by AFrame on every side when given (as a frame door
+    // leaves them).
+    bool Build(int ABoxes, TParamFurnProfileEnd *AFrame = nullptr, double AInsert = 0, double ABoxW = 500,
+               double ABoxH = 1000)
     {
         Builder.ParamsBase = &Params;
         Builder.SetOwner(M);
         Builder.OnProgress = [this](double Progress, bool &, const QString &Info) {
             Reports.push_back({Progress, Info});
         };
-        Builder.GabaritsDoors().CalcDoorsGabarits(TRange3d{{0, 0, 0}, {500.0 * ABoxes, 1000, 104}}, ABoxes, 4);
+        Builder.GabaritsDoors().CalcDoorsGabarits(TRange3d{{0, 0, 0}, {ABoxW * ABoxes, ABoxH, 104}}, ABoxes, 4);
         for (int i = 0; i < ABoxes; ++i) {
             TGabaritsDoor &box = *Builder.GabaritsDoors()[i];
             box.Profile_Vert = box.Profile_Top = box.Profile_Bottom = AFrame;
@@ -541,5 +543,60 @@ TEST_F(CuttingBuildTest, FieldsWithoutAMaterialTakeTheDefault)
         const TDoorMaterialCustom *d = Params.Materials()->DefaultMaterial();
         EXPECT_EQ(fields[0]->MaterialName(), d->MaterialName());
         EXPECT_DOUBLE_EQ(fields[0]->Thickness(), d->Thickness());
+    }
+}
+
+// Ends in millimetres are those of the reference door the editor draws on:
+// built into doors of another size they land where the same ends given as
+// fractions do, at the row's edge and inside it, on the shared layout and on
+// a door's own, and every door gets the editor's fields with their materials
+// (upper halves glass, lower halves board).
+TEST_F(CuttingBuildTest, EndsInMillimetresLandWhereTheirFractionsDo)
+{
+    struct TCase
+    {
+        const char *Name;
+        int Door;
+        TCutSpec Fraction, MM;
+        // The fields of each of the three doors, as the editor splits them.
+        int Fields[3];
+    };
+    const TCase cases[] = {
+        {"across the row to its right edge", -1, {0, 0.5, 1, 0.5}, {0, 500, 1500, 500, 0, true}, {2, 2, 2}},
+        {"across the row to a door's edge", -1, {0, 0.5, 2.0 / 3, 0.5}, {0, 500, 1000, 500, 0, true}, {2, 2, 1}},
+        {"ending inside the last door", -1, {0, 0.5, 5.0 / 6, 0.5}, {0, 500, 1250, 500, 0, true}, {2, 2, 1}},
+        {"across one door", 1, {0, 0.5, 1, 0.5}, {0, 500, 500, 500, 0, true}, {1, 2, 1}},
+        {"inside one door", 1, {0.5, 0.25, 0.5, 0.75}, {250, 250, 250, 750, 0, true}, {1, 1, 1}},
+    };
+    // The niche's doors are 800 x 1600, the reference ones 500 x 1000.
+    const double BoxW = 800, BoxH = 1600;
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::vector<std::pair<double, QString>>> built[2];
+        for (int variant = 0; variant < 2; ++variant) {
+            M->Clear();
+            Params.Doors()->SetSize(0);
+            Params.Materials()->Clear();
+            Builder.GabaritsDoors().Clear();
+            Params.Doors()->DoorAll()->Cuts().clear();
+            Design(3);
+            for (int d = 0; d < 3; ++d)
+                Paint(d, 0, 0, 500, 500, 1);
+            AddCut(c.Door, variant == 0 ? c.Fraction : c.MM);
+            ASSERT_TRUE(Build(3, nullptr, 0, BoxW, BoxH));
+            for (int d = 0; d < 3; ++d) {
+                std::vector<std::pair<double, QString>> fields;
+                for (const TFurnPanel *f : Fields(d))
+                    fields.push_back({std::round(WorldBox(f).Center().y), f->MaterialName()});
+                std::sort(fields.begin(), fields.end());
+                EXPECT_EQ(int(fields.size()), c.Fields[d]) << "door " << d << (variant ? " in mm" : "");
+                if (fields.size() == 2) {
+                    EXPECT_EQ(fields[0].second, Board.Name());
+                    EXPECT_EQ(fields[1].second, Glass.Name());
+                }
+                built[variant].push_back(fields);
+            }
+        }
+        EXPECT_EQ(built[0], built[1]);
     }
 }

@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QHeaderView>
 #include <QLabel>
+#include <QTest>
 #include <QTimer>
 
 #include <memory>
@@ -99,12 +100,16 @@ TEST_F(ParamFastEditorTest, NamesRequiredExceptForHoles)
     EXPECT_EQ(screws.Grid()->RowColor(0), ParamGridNoColor);
     EXPECT_TRUE(screws.Store());
     EXPECT_EQ(screws.Group().Count(), 0);
-    // Sizes without a name are refused; the row's cells are selected.
+    // The name column shows its heading whole.
+    EXPECT_GE(screws.Grid()->columnWidth(screws.NameColumn()),
+              screws.Grid()->horizontalHeader()->sectionSizeHint(screws.NameColumn()));
+    // Sizes without a name are refused, saying that the name is missing; the
+    // row's cells are selected.
     screws.Grid()->SetCell(0, 1, "5");
     screws.Grid()->SetCell(0, 2, "7");
     screws.Grid()->SetCell(0, 3, "50");
     EXPECT_FALSE(screws.Store());
-    EXPECT_EQ(boxes.Texts, QStringList({"Не заданы параметры крепежа"}));
+    EXPECT_EQ(boxes.Texts, QStringList({"Не задано наименование крепежа"}));
     EXPECT_TRUE(screws.Grid()->item(0, 1)->isSelected());
     // "Добавить" waits for the last row's name.
     screws.AddRowCommand();
@@ -178,6 +183,12 @@ TEST_F(ParamFastEditorTest, KeysByColumn)
     // The name takes keys only on a row with parts; the parts never.
     EXPECT_FALSE(e.KeyAccepted(0, e.NameColumn(), u'a'));
     EXPECT_FALSE(e.KeyAccepted(0, e.PartsColumn(), u'a'));
+    // A name typed there is not silently lost: the hint line says where a
+    // name comes from.
+    e.Grid()->setCurrentCell(0, e.NameColumn());
+    QTest::keyClicks(e.Grid(), QStringLiteral("Screw"));
+    EXPECT_TRUE(e.Grid()->Cell(0, e.NameColumn()).isEmpty());
+    EXPECT_EQ(e.HintBar()->text(), "Наименование крепежа выбирается из базы материалов кнопкой \"...\"");
     e.Grid()->SetCell(0, e.PartsColumn(), "Планка");
     EXPECT_TRUE(e.KeyAccepted(0, e.NameColumn(), u'a'));
     // The hints of the column kinds.
