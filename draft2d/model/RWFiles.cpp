@@ -718,7 +718,7 @@ void TReadRun::Circle(TLevel &L, const uint8_t *R)
     const TPColor c = ColorAt(R, 10);
     const OKR o{PntAt(R, 15), DoubleAt(R, 31)};
     Finite({w, o.RO});
-    InDrawing({o.pl1, {o.RO, 0}});
+    InDrawing({o.pl1});
     if (NotDrawVspom && tl == 0)
         return;
     NoWidthIfConstruction(Made(AppendOkr(T, ByLayer(c, T), tl, w, o)), tl, w);
