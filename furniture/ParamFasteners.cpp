@@ -477,24 +477,20 @@ void TParamFastGroup::LoadFromXML(TXmlNode Node)
         // A size written "NaN", "inf" or 1e999 reads as 0 here, and the next
         // save (always the document form) would store 0. The member goes the
         // document form's way instead: its document node, holding the numbers
-        // as written, is left out, told and kept.
+        // as written, is left out, told and kept. Nested hole groups have kept
+        // such members of theirs, and save them into the node.
         TXBSDoc stored;
         f->SaveTo(&stored);
-        bool nonFinite = false;
         for (TXmlNode field : child) {
             double v = 0;
             TXBSNode *n = stored.FindNode(field.Name());
-            if (n && n->VarType() == varDouble && field.ValueIsNonFinite(v)) {
+            if (n && n->VarType() == varDouble && field.ValueIsNonFinite(v))
                 n->SetAsFloat(v);
-                nonFinite = true;
-            }
         }
-        if (!nonFinite)
-            continue;
-        FItems.pop_back();
         try {
             RefuseNonFiniteNumbers(&stored);
         } catch (const Exception &e) {
+            FItems.pop_back();
             LeaveOut(&stored, e.Message());
         }
     }
