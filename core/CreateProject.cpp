@@ -8,8 +8,10 @@
 #include "platform/NativeXml.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QXmlStreamReader>
 #include <QStringList>
 
 #include <algorithm>
@@ -60,6 +62,25 @@ bool SameSeparator(QChar A, QChar B)
 {
     auto sep = [](QChar c) { return c == QLatin1Char('\\') || c == QLatin1Char('/'); };
     return sep(A) ? sep(B) : !sep(B) && QString(A).compare(QString(B), Qt::CaseInsensitive) == 0;
+}
+
+// A number a list holds as none ("NaN", "inf", 1e999) reads as another (0,
+// a count of 1, the first kind) and would be saved so: such a list is
+// damaged. The numbers of entries and of the cutting parameters, at any depth
+// below Node.
+bool HoldsNonFinite(const TXmlNode &Node)
+{
+    for (TXmlNode child : Node) {
+        const QByteArray name = child.Name();
+        double v = 0;
+        for (const char *key : {"Type", "Count", "ProductCount", "Value", "SquareBandsRotate", "LengthCuts",
+                                "CountRotatePanel", "CountSizes", "CountCuts"})
+            if (name == key && child.ValueIsNonFinite(v))
+                return true;
+        if (HoldsNonFinite(child))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -499,12 +520,89 @@ bool TProjectFile::LoadFromFile(const QString &FileName)
         if (!LoadFromDbf(FileName))
             return false;
     } else {
-        TNativeXml doc;
-        doc.LoadFromFile(FileName);
-        if (!LoadFromXml(doc))
+        bool read = false;
+        if (!StreamToLimit(FileName, read)) {
+            TNativeXml doc;
+            doc.LoadFromFile(FileName);
+            read = LoadFromXml(doc);
+        }
+        if (!read)
             return false;
     }
     FProjectName = FileName;
+    return true;
+}
+
+namespace {
+
+// Walks the entries of a list's "ListFiles" as a stream, as the document
+// reader finds them (the first "DataProject" under the root, its first
+// "ListFiles", every element in it): Entry(Reader) is called at the start of
+// each and reads it to its end, false to stop there. The entries walked, or
+// -1 when the stream broke off before it stopped.
+template <class F>
+int WalkListEntries(QIODevice &Device, F &&Entry)
+{
+    QXmlStreamReader xml(&Device);
+    int depth = 0, count = 0;
+    bool project = false, list = false, projectSeen = false, listSeen = false;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType t = xml.readNext();
+        if (t == QXmlStreamReader::EndElement) {
+            if ((depth == 3 && list) || (depth == 2 && project))
+                return count;
+            --depth;
+            continue;
+        }
+        if (t != QXmlStreamReader::StartElement)
+            continue;
+        ++depth;
+        if (depth == 2 && !projectSeen && xml.name() == u"DataProject") {
+            project = projectSeen = true;
+        } else if (depth == 3 && project && !listSeen && xml.name() == u"ListFiles") {
+            list = listSeen = true;
+        } else if (depth == 4 && list) {
+            ++count;
+            if (!Entry(xml))
+                return xml.hasError() ? -1 : count;
+            --depth;   // the entry was read to its end
+        }
+    }
+    return xml.hasError() ? -1 : count;
+}
+
+} // namespace
+
+bool TProjectFile::StreamToLimit(const QString &FileName, bool &Read)
+{
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;   // the document reader tells why
+    // The entries are counted first, skipped unread: a list within the bound
+    // goes to the document reader.
+    int seen = 0;
+    const int counted = WalkListEntries(file, [&seen](QXmlStreamReader &Xml) {
+        Xml.skipCurrentElement();
+        return ++seen <= MaxFiles;
+    });
+    if (counted <= MaxFiles || !file.seek(0))
+        return false;
+    // Beyond it: the entries up to one past the bound, each through the
+    // document reader's entry reader, one at a time.
+    FList.clear();
+    FCut = false;
+    Read = true;
+    TNativeXml entry("File");
+    WalkListEntries(file, [&](QXmlStreamReader &Xml) {
+        if (StopAtLimit())
+            return false;
+        TXmlNode root = entry.Root();
+        root.Clear();
+        while (Xml.readNextStartElement())
+            root.NodeNew(Xml.name().toUtf8()).SetValueAsString(Xml.readElementText(QXmlStreamReader::SkipChildElements));
+        Read = !Xml.hasError() && ReadEntry(root);
+        return Read;
+    });
     return true;
 }
 
@@ -527,25 +625,35 @@ bool TProjectFile::LoadFromXml(TNativeXml &Doc)
         for (TXmlNode node : project.FindNode("ListFiles")) {
             if (StopAtLimit())
                 break;
-            const int32_t kind = node.ReadInteger("Type");
-            // A kind this program doesn't know can't be placed in a folder.
-            if (kind < pftModel || kind > pftFragment)
+            if (!ReadEntry(node))
                 return false;
-            auto item = std::make_unique<TProjectFile>(FIPathInterface);
-            item->FFileType = TProjectFileType(kind);
-            item->Name = node.ReadString("Name");
-            item->SubName = node.ReadString("SubName");
-            item->Sign = node.ReadString("Sign");
-            item->Note = node.ReadString("Note");
-            item->Comment = node.ReadString("Comment");
-            item->SetCountFile(node.ReadInteger("Count"));
-            FList.push_back(std::move(item));
         }
     } catch (const Exception &) {
         return false;
     }
-    FCuttingInfo->LoadFromNode(project.FindNode("CuttingInfo"));
+    const TXmlNode cutting = project.FindNode("CuttingInfo");
+    if (HoldsNonFinite(cutting))
+        return false;
+    FCuttingInfo->LoadFromNode(cutting);
     FEstimateInfo->LoadFromString(project.FindNode("EstimateInfo").ValueAsString());
+    return true;
+}
+
+bool TProjectFile::ReadEntry(const TXmlNode &Node)
+{
+    const int32_t kind = Node.ReadInteger("Type");
+    // A kind this program doesn't know can't be placed in a folder.
+    if (kind < pftModel || kind > pftFragment || HoldsNonFinite(Node))
+        return false;
+    auto item = std::make_unique<TProjectFile>(FIPathInterface);
+    item->FFileType = TProjectFileType(kind);
+    item->Name = Node.ReadString("Name");
+    item->SubName = Node.ReadString("SubName");
+    item->Sign = Node.ReadString("Sign");
+    item->Note = Node.ReadString("Note");
+    item->Comment = Node.ReadString("Comment");
+    item->SetCountFile(Node.ReadInteger("Count"));
+    FList.push_back(std::move(item));
     return true;
 }
 

@@ -279,6 +279,16 @@ private:
 
     QString Folder() const;
     bool LoadFromXml(TNativeXml &Doc);
+    // Counts the entries of a ".qprj" file as a stream, and past MaxFiles
+    // reads them up to one past it, one entry at a time: true when that
+    // decided the reading (Read: stopped one past MaxFiles, or false for an
+    // entry that can't be read), false when the list is within the bound (or
+    // the stream can't tell) and the whole document is to be read. A list of
+    // millions costs what MaxFiles cost.
+    bool StreamToLimit(const QString &FileName, bool &Read);
+    // Appends the entry Node describes; false for an entry of a kind this
+    // program doesn't know or holding a number that is none.
+    bool ReadEntry(const TXmlNode &Node);
     // False when the table can't be read.
     bool LoadFromDbf(const QString &FileName);
     void WriteXml(TNativeXml &Doc);

@@ -6,6 +6,7 @@
 #include "core/XBSFormat.h"
 #include "doors/DoorsDoorCutting.h"
 #include "doors/DoorsDoorPanels.h"
+#include "furniture/FurnStored.h"
 #include "platform/ReadFailure.h"
 #include "platform/SysUtils.h"
 
@@ -185,6 +186,39 @@ TDrParamsClass KindBase(int32_t Type)
     }
 }
 
+// The keys of the sizes a design reads with their defaults in place of a
+// stored value that is no size (StoredSize).
+bool SizeKey(QByteArrayView Name)
+{
+    for (const char *key : {"Thickness", "Thick", "Width", "Height", "Overhung", "Allowance", "DX", "DY", "X1", "Y1",
+                            "X2", "Y2"})
+        if (Name == QByteArrayView(key))
+            return true;
+    return false;
+}
+
+const TXBSNode *FindNoSize(const TXBSNode *Node)
+{
+    if (Node->VarType() == varDouble && SizeKey(Node->Name()) && !IsStoredSize(Node->AsFloat()))
+        return Node;
+    for (int i = 0; i < Node->Count(); ++i)
+        if (const TXBSNode *found = FindNoSize(Node->Nodes(i)))
+            return found;
+    return nullptr;
+}
+
+// A design would read a number that is none (NaN, an infinity) or a size
+// beyond any workshop as a default (a thickness of 16) and be saved so over
+// the user's file: it is refused, naming the field and what is stored.
+void RefuseNumbersReadAsOthers(const TXBSNode *Design)
+{
+    const TXBSNode *bad = FindNonFiniteNumber(Design);
+    if (!bad)
+        bad = FindNoSize(Design);
+    if (bad)
+        throw EReadError(Format("%s = %s", QString::fromLatin1(bad->Name()), bad->AsString()));
+}
+
 } // namespace
 
 void TDoorsLibrary::LoadFromRoot(TXBSNode *Node)
@@ -204,6 +238,9 @@ void TDoorsLibrary::ReadRoot(TXBSNode *Node, std::unique_ptr<TXBSDoc> Owned)
         TEntry e;
         try {
             e.Design = TDrParamsCustom::CreateDoorFromNode(child);
+            // Designs of kinds without a class are kept as stored.
+            if (e.Design)
+                RefuseNumbersReadAsOthers(child);
         } catch (Exception &E) {
             // The error keeps its type; its text names the design, when its
             // name reads as text.

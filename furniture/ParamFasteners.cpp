@@ -440,15 +440,20 @@ void TParamFastGroup::LoadFrom(TXBSNode *Node)
         } catch (const Exception &e) {
             // The other members are still read; this one is kept as stored.
             FItems.pop_back();
-            FUnreadNotes << StoredMemberNote(child, "Name", e.Message(), [this](TXBSNode *Member) {
-                RefuseNonFiniteNumbers(Member);
-                TParamFastener::CreateNew(FType)->LoadFrom(Member);
-            });
-            if (!FUnread)
-                FUnread = std::make_unique<TXBSDoc>();
-            FUnread->NodeNew(QByteArrayView())->Assign(child);
+            LeaveOut(child, e.Message());
         }
     }
+}
+
+void TParamFastGroup::LeaveOut(const TXBSNode *Member, const QString &Reason)
+{
+    FUnreadNotes << StoredMemberNote(Member, "Name", Reason, [this](TXBSNode *M) {
+        RefuseNonFiniteNumbers(M);
+        TParamFastener::CreateNew(FType)->LoadFrom(M);
+    });
+    if (!FUnread)
+        FUnread = std::make_unique<TXBSDoc>();
+    FUnread->NodeNew(QByteArrayView())->Assign(Member);
 }
 
 void TParamFastGroup::SaveToXML(TXmlNode Node) const
@@ -462,10 +467,33 @@ void TParamFastGroup::SaveToXML(TXmlNode Node) const
 void TParamFastGroup::LoadFromXML(TXmlNode Node)
 {
     FItems.clear();
+    FUnread.reset();
+    FUnreadNotes.clear();
     FType = StoredType(AttributeInt(Node, "Class"));
     FName = Node.AttributeByName("Name");
-    for (TXmlNode child : Node)
-        AddNew()->LoadFromXML(child);
+    for (TXmlNode child : Node) {
+        TParamFastener *f = AddNew();
+        f->LoadFromXML(child);
+        // A size written "NaN", "inf" or 1e999 reads as 0 here, and the next
+        // save (always the document form) would store 0. The member goes the
+        // document form's way instead: its document node, holding the numbers
+        // as written, is left out, told and kept. Nested hole groups have kept
+        // such members of theirs, and save them into the node.
+        TXBSDoc stored;
+        f->SaveTo(&stored);
+        for (TXmlNode field : child) {
+            double v = 0;
+            TXBSNode *n = stored.FindNode(field.Name());
+            if (n && n->VarType() == varDouble && field.ValueIsNonFinite(v))
+                n->SetAsFloat(v);
+        }
+        try {
+            RefuseNonFiniteNumbers(&stored);
+        } catch (const Exception &e) {
+            FItems.pop_back();
+            LeaveOut(&stored, e.Message());
+        }
+    }
 }
 
 // --- TParamFastDB ----------------------------------------------------------------

@@ -180,6 +180,9 @@ public:
     const QStringList &UnreadNotes() const noexcept { return FUnreadNotes; }
 
 private:
+    // Member, which could not be read for Reason, kept as stored and told.
+    void LeaveOut(const TXBSNode *Member, const QString &Reason);
+
     TParamFastType FType;
     QString FName;
     int FSelectedIndex = 0;

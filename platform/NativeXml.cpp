@@ -4,6 +4,7 @@
 #include "platform/SysUtils.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -365,6 +366,33 @@ double TXmlNode::ValueAsFloat(double ADefault) const
     text.ReplaceComma();
     double v = 0;
     return TryStrToFloat(text.Text(), v, InvariantFormatSettings()) ? v : ADefault;
+}
+
+bool TXmlNode::ValueIsNonFinite(double &AValue) const
+{
+    if (!FNode)
+        return false;
+    TShortText text(FNode.text().get());
+    text.ReplaceComma();
+    const QByteArray b = text.Text().trimmed().toLatin1();
+    double v = 0;
+    if (b.isEmpty() || TryStrToFloat(QString::fromLatin1(b), v, InvariantFormatSettings()))
+        return false;
+    const char *p = b.constData();
+    const char *const end = p + b.size();
+    const bool negative = *p == '-';
+    if (*p == '+' || *p == '-')
+        ++p;
+    const auto res = std::from_chars(p, end, v);
+    if (res.ptr != end)
+        return false;
+    // Only a number too large fails the read above and is out of range here.
+    if (res.ec == std::errc::result_out_of_range)
+        v = HUGE_VAL;
+    else if (res.ec != std::errc() || std::isfinite(v))
+        return false;
+    AValue = negative ? -v : v;
+    return true;
 }
 
 void TXmlNode::WriteInteger(QByteArrayView AName, int32_t AValue, int32_t ADefault)

@@ -92,6 +92,11 @@ public:
     double ValueAsFloat(double ADefault = 0) const;
     int32_t ValueAsInteger(int32_t ADefault = 0) const;
     bool ValueAsBool(bool ADefault = false) const;
+    // True when the text is a number that no double holds finitely ("NaN",
+    // "inf", "-Infinity", 1e999): ValueAsFloat gives the default for it, so
+    // a reader that must not put another number in its place asks here.
+    // AValue receives NaN or the infinity of the text's sign.
+    bool ValueIsNonFinite(double &AValue) const;
     // The text of a value as the named writes below put it.
     void SetValueAsFloat(double AValue);
     void SetValueAsInteger(int32_t AValue);

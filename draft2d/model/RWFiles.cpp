@@ -151,6 +151,25 @@ void Finite(const Pnt &P)
     Finite({P.xp, P.yp});
 }
 
+// Points an element is placed by: beyond the drawing's bound no element can
+// hold them, so the record comes from no written file (NaN fails too).
+void InDrawing(std::initializer_list<Pnt> Points)
+{
+    for (const Pnt &p : Points)
+        if (!(std::fabs(p.xp) <= MaxDraftCoord && std::fabs(p.yp) <= MaxDraftCoord))
+            throw EStructure();
+}
+
+// An element the record describes but no constructor makes (a circle of no
+// radius, an arc of no chord): the record is damaged, and read on the file
+// would lose the element without a word.
+TElement *Made(TElement *E)
+{
+    if (!E)
+        throw EStructure();
+    return E;
+}
+
 // The kinds of record a sheet, fragment or record stream may hold: what the
 // writers put, and the older kinds still read.
 bool KnownTag(uint16_t Tag)
@@ -594,7 +613,7 @@ bool TReadRun::Record(TLevel &L, const TZapisFile &Z)
     case tagRastrOld: {
         Pnt tp;
         tp.LoadFrom(S);
-        Finite(tp);
+        InDrawing({tp});
         S.ReadInteger();
         // The picture carries its own size in its file header.
         if (Remaining(S) < 6)
@@ -647,7 +666,8 @@ bool TReadRun::Record(TLevel &L, const TZapisFile &Z)
         const int32_t size = S.ReadInteger();
         const double kx = S.ReadDouble();
         const double ky = S.ReadDouble();
-        Finite({tp.xp, tp.yp, kx, ky});
+        Finite({kx, ky});
+        InDrawing({tp});
         if (size >= 1)
             AddRastr(T, tp, ReadPicture(S, size), kx, ky);
         return true;
@@ -680,13 +700,14 @@ void TReadRun::Line(TLevel &L, const uint8_t *R)
     const double w = DoubleAt(R, 6);
     const TPColor c = ColorAt(R, 14);
     const LIN l{PntAt(R, 19), PntAt(R, 35)};
-    Finite({w, l.pl1.xp, l.pl1.yp, l.pl2.xp, l.pl2.yp});
+    Finite({w});
+    InDrawing({l.pl1, l.pl2});
     const double tol = St.DraftTolerance;
     if (std::fabs(l.pl1.xp - l.pl2.xp) < tol && std::fabs(l.pl1.yp - l.pl2.yp) < tol)
         return;
     if (NotDrawVspom && tl == 0)
         return;
-    NoWidthIfConstruction(AppendLin(T, ByLayer(c, T), tl, tns, tks, w, l), tl, w);
+    NoWidthIfConstruction(Made(AppendLin(T, ByLayer(c, T), tl, tns, tks, w, l)), tl, w);
 }
 
 void TReadRun::Circle(TLevel &L, const uint8_t *R)
@@ -696,10 +717,11 @@ void TReadRun::Circle(TLevel &L, const uint8_t *R)
     const double w = DoubleAt(R, 2);
     const TPColor c = ColorAt(R, 10);
     const OKR o{PntAt(R, 15), DoubleAt(R, 31)};
-    Finite({w, o.pl1.xp, o.pl1.yp, o.RO});
+    Finite({w, o.RO});
+    InDrawing({o.pl1});
     if (NotDrawVspom && tl == 0)
         return;
-    NoWidthIfConstruction(AppendOkr(T, ByLayer(c, T), tl, w, o), tl, w);
+    NoWidthIfConstruction(Made(AppendOkr(T, ByLayer(c, T), tl, w, o)), tl, w);
 }
 
 void TReadRun::Arc(TLevel &L, const uint8_t *R)
@@ -713,10 +735,11 @@ void TReadRun::Arc(TLevel &L, const uint8_t *R)
     d.pl1 = PntAt(R, 20);
     d.pl2 = PntAt(R, 36);
     d.pl3 = PntAt(R, 52);
-    Finite({w, d.pl1.xp, d.pl1.yp, d.pl2.xp, d.pl2.yp, d.pl3.xp, d.pl3.yp});
+    Finite({w});
+    InDrawing({d.pl1, d.pl2, d.pl3});
     if (NotDrawVspom && tl == 0)
         return;
-    NoWidthIfConstruction(AppendDug(T, ByLayer(c, T), tl, tns, tks, w, d), tl, w);
+    NoWidthIfConstruction(Made(AppendDug(T, ByLayer(c, T), tl, tns, tks, w, d)), tl, w);
 }
 
 void TReadRun::Text(TLevel &L, bool Old)
@@ -726,7 +749,11 @@ void TReadRun::Text(TLevel &L, bool Old)
     c.LoadFrom(S);
     StrTxtNew t;
     t.LoadFrom(S, Old, Version);
-    Finite({t.nakstr, t.hsim, t.sug, t.tp.xp, t.tp.yp});
+    Finite({t.nakstr, t.hsim, t.sug});
+    InDrawing({t.tp});
+    // A height no text can have would be made 5 without a word.
+    if (!(std::fabs(t.hsim) <= MaxTextLineHeight))
+        throw EStructure();
     if (!AddText(T, ByLayer(c, T), t.FontName, t.Italic, t.nakstr, t.hsim, t.sug, t.gde_tp, t.zerk, t.tp, t.txt))
         return;
     // The length and end point were measured at the scale the text was made

@@ -6,6 +6,9 @@
 #include "core/VtReaderWriter.h"
 #include "platform/SysUtils.h"
 
+#include <cmath>
+#include <initializer_list>
+
 namespace {
 
 QString StructureError()
@@ -32,13 +35,32 @@ void CheckVersion(int32_t Version)
         throw ERangeError(QStringLiteral("Неизвестная версия записей базы: %1").arg(Version));
 }
 
+// Prices, quantities and factors flow into every cost an estimate sums: a
+// record that holds no number there (NaN, an infinity) is damaged.
+void CheckNumbers(std::initializer_list<double> Values)
+{
+    for (double v : Values)
+        if (!std::isfinite(v))
+            throw EReadError(StructureError());
+}
+
+// A record of either version, its numbers checked.
+template <class TRecord60, class TRecord61>
+void LoadRecord(TVtStreamWrapper &Stream, int32_t Version, TRecord61 &R)
+{
+    if (Version == 60)
+        static_cast<TRecord60 &>(R).LoadFrom(Stream);
+    else
+        R.LoadFrom(Stream);
+    CheckNumbers({R.Cena, R.Kol, R.KolHand});
+    if constexpr (requires { R.Kf; })
+        CheckNumbers({R.Kf});
+}
+
 std::unique_ptr<TZapisMaterial> ReadMaterialRecord(TVtStreamWrapper &Stream, int32_t Version, bool Trim)
 {
     TZapisMaterial61 r;
-    if (Version == 60)
-        static_cast<TZapisMaterial60 &>(r).LoadFrom(Stream);
-    else
-        r.LoadFrom(Stream);
+    LoadRecord<TZapisMaterial60>(Stream, Version, r);
     auto m = std::make_unique<TZapisMaterial>();
     r.To(*m);
     if (Trim)
@@ -49,10 +71,7 @@ std::unique_ptr<TZapisMaterial> ReadMaterialRecord(TVtStreamWrapper &Stream, int
 std::unique_ptr<TZapisOperacij> ReadOperacijRecord(TVtStreamWrapper &Stream, int32_t Version, bool Trim)
 {
     TZapisOperacij61 r;
-    if (Version == 60)
-        static_cast<TZapisOperacij60 &>(r).LoadFrom(Stream);
-    else
-        r.LoadFrom(Stream);
+    LoadRecord<TZapisOperacij60>(Stream, Version, r);
     auto o = std::make_unique<TZapisOperacij>();
     r.To(*o);
     if (Trim)
@@ -319,10 +338,7 @@ void TZapisMaterial::LoadFile(TVtStreamWrapper &Stream, int32_t Version)
 {
     CheckVersion(Version);
     TZapisMaterial61 r;
-    if (Version == 60)
-        static_cast<TZapisMaterial60 &>(r).LoadFrom(Stream);
-    else
-        r.LoadFrom(Stream);
+    LoadRecord<TZapisMaterial60>(Stream, Version, r);
     r.To(*this);
     imj = imj.trimmed();
     ReadSoput(Stream, Version, *this, false, false);
@@ -342,10 +358,7 @@ void TZapisOperacij::LoadFile(TVtStreamWrapper &Stream, int32_t Version)
 {
     CheckVersion(Version);
     TZapisOperacij61 r;
-    if (Version == 60)
-        static_cast<TZapisOperacij60 &>(r).LoadFrom(Stream);
-    else
-        r.LoadFrom(Stream);
+    LoadRecord<TZapisOperacij60>(Stream, Version, r);
     r.To(*this);
     imj = imj.trimmed();
     ReadSoput(Stream, Version, *this, Version == 61, true);

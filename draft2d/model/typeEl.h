@@ -24,6 +24,11 @@ class TOblBufer;
 class TReplaceTextData;
 class TVtStreamWrapper;
 
+// Drawing coordinates lie within this bound: the element constructors refuse
+// a point beyond it, and the file readers take a record holding one as
+// damaged rather than lose its element.
+inline constexpr double MaxDraftCoord = 1e11;
+
 // Kind codes of the element classes.
 enum TElementKind : uint8_t {
     ekLin = 1,

@@ -34,12 +34,11 @@ std::unique_ptr<T> MakePlain(A &&...Args)
     return e;
 }
 
-constexpr double MaxCoord = 1e11;
 constexpr double MinLength = 1e-9;
 
 bool CoordOk(double v)
 {
-    return std::fabs(v) <= MaxCoord; // NaN fails too
+    return std::fabs(v) <= MaxDraftCoord; // NaN fails too
 }
 
 bool PntOk(const Pnt &P)
@@ -52,7 +51,7 @@ double Length(const Pnt &A, const Pnt &B)
     return std::hypot(B.xp - A.xp, B.yp - A.yp);
 }
 
-// Length(A, B) >= MinLength for points within MaxCoord; the squared length
+// Length(A, B) >= MinLength for points within MaxDraftCoord; the squared length
 // decides unless it lies within rounding of the bound (hypot is slow).
 bool AtLeastMinLength(const Pnt &A, const Pnt &B)
 {

@@ -16,8 +16,6 @@ namespace {
 
 // Texts of this height and more are drawn with the main line's pen.
 constexpr double MainLineTextHeight = 7;
-constexpr double MaxCoord = 1e11;
-constexpr double MaxHeight = 2147483647.0;
 constexpr double DefaultHeight = 5.0;
 constexpr uint16_t TextRecordTag = 25;
 constexpr int32_t TextRecordCount = 83;
@@ -33,10 +31,10 @@ bool MakeText(const TPColor &Color, const QString &FontName, bool Italic, double
               double ScaleX, uint8_t gde_tp, int16_t zerk, const Pnt &Start, const QString &Text,
               std::unique_ptr<TText> &Out)
 {
-    auto inRange = [](double v) { return std::fabs(v) <= MaxCoord; };   // False for NaN
+    auto inRange = [](double v) { return std::fabs(v) <= MaxDraftCoord; };   // False for NaN
     if (!inRange(Start.xp) || !inRange(Start.yp))
         return false;
-    if (!(std::fabs(Height) <= MaxHeight))
+    if (!(std::fabs(Height) <= MaxTextLineHeight))
         Height = DefaultHeight;
     if (!(std::fabs(ScaleX) >= DraftState().DraftTolerance))
         ScaleX = 1;

@@ -44,6 +44,9 @@ private:
     void Preview(const Pnt &Start, double Angle) const;
 };
 
+// Heights beyond this are no text's: the constructors put 5 in their place.
+inline constexpr double MaxTextLineHeight = 2147483647.0;
+
 // A text line (line type 1) appended to Buffer and drawn unless DrawOff is
 // set; False for an empty text or a start that is not a number or beyond
 // 1e11. A height that is not a number or beyond 2147483647 becomes 5, a width

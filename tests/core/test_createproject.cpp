@@ -296,6 +296,55 @@ TEST_F(ProjectTest, ReadingTakesWhatIsThere)
     EXPECT_THROW(p->LoadFromFile(file), EReadError);
 }
 
+// A count, a kind or a cutting value written as no number ("NaN", "inf",
+// 1e999) would read as another (a count of 1, the first kind, 0) and be
+// saved so: the list is refused as damaged, read from a file or a text.
+TEST_F(ProjectTest, NumbersThatAreNoneMakeTheListUnreadable)
+{
+    auto entry = [](const char *Count) {
+        return QStringLiteral("<File><Type>0</Type><Name>a.q3d</Name><Count>%1</Count></File>").arg(QLatin1String(Count));
+    };
+    auto list = [](const QString &Entries, const QString &Cutting) {
+        return QStringLiteral("<?xml version=\"1.0\"?><Document><DataProject><ListFiles>") + Entries +
+               QStringLiteral("</ListFiles><CuttingInfo>") + Cutting + QStringLiteral("</CuttingInfo></DataProject></Document>");
+    };
+    const QString param = QStringLiteral("<Parameters><Parameter><Name>x</Name><Value>2</Value><LengthCuts>%1</LengthCuts>"
+                                         "</Parameter></Parameters>");
+    const struct
+    {
+        const char *What;
+        QString Xml;
+    } cases[] = {
+        {"count NaN", list(entry("1") + entry("NaN"), QString())},
+        {"count inf", list(entry("inf"), QString())},
+        {"count 1e999", list(entry("1e999"), QString())},
+        {"count -Infinity", list(entry("-Infinity"), QString())},
+        {"kind nan", list(QStringLiteral("<File><Type>nan</Type><Name>a.q3d</Name></File>"), QString())},
+        {"cutting value nan", list(entry("2"), QStringLiteral("<Name>x</Name><Value>nan</Value>"))},
+        {"parameter -inf", list(entry("2"), param.arg(QLatin1String("-inf")))},
+        {"the damaged list",
+         list(entry("1") + entry("NaN") + entry("inf") + entry("1e999"),
+              QStringLiteral("<Name>x</Name><Value>nan</Value><LengthCuts>-inf</LengthCuts><CountCuts>1e999</CountCuts>"))},
+    };
+    const QString file = Projects() + QStringLiteral("Numbers.qprj");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        auto p = NewProject();
+        EXPECT_FALSE(p->LoadFromString(c.Xml));
+        Touch(file, c.Xml.toUtf8());
+        EXPECT_FALSE(p->LoadFromFile(file));
+    }
+    // Numbers, a count that is none at all (read as 1, as always) and a name
+    // that reads like a number are no damage.
+    auto p = NewProject();
+    ASSERT_TRUE(p->LoadFromString(list(entry("3") + entry("") + QStringLiteral("<File><Name>inf</Name></File>"),
+                                       param.arg(QLatin1String("1e-999")))));
+    ASSERT_EQ(p->Count(), 3);
+    EXPECT_EQ(p->Items(0)->CountFile(), 3);
+    EXPECT_EQ(p->Items(1)->CountFile(), 1);
+    EXPECT_EQ(p->Items(2)->Name, QStringLiteral("inf"));
+}
+
 // --- expansion and the walk ------------------------------------------------------------
 
 TEST_F(ProjectTest, ExpansionCarriesDesignationsAndCountsDown)
@@ -522,6 +571,20 @@ TEST_F(ProjectTest, AListBeyondTheBoundStopsBeingReadAtIt)
     ASSERT_TRUE(p->LoadFromFile(big));
     EXPECT_EQ(p->Count(), TProjectFile::MaxFiles + 1);
     EXPECT_TRUE(p->CutAtLimit());
+    // What lies past the bound is never read: the same list broken off after
+    // it reads the same, where reading the whole document would fail.
+    {
+        const QString cut = Projects() + QStringLiteral("Cut.qprj");
+        QFile f(cut);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(xml.left(xml.indexOf("</ListFiles>")) + "<File><Type>0</Ty");
+        f.close();
+        auto c = NewProject();
+        ASSERT_TRUE(c->LoadFromFile(cut));
+        EXPECT_EQ(c->Count(), TProjectFile::MaxFiles + 1);
+        EXPECT_TRUE(c->CutAtLimit());
+        EXPECT_EQ(c->Items(TProjectFile::MaxFiles)->Name, QStringLiteral("m100000.q3d"));
+    }
     EXPECT_THROW(p->SaveToFile(Projects() + QStringLiteral("Copy.qprj")), EProjectListError);
     EXPECT_FALSE(QFileInfo::exists(Projects() + QStringLiteral("Copy.qprj")));
     {

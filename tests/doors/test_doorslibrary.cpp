@@ -15,7 +15,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include <zlib.h>
 
@@ -253,6 +255,52 @@ TEST_F(DoorsLibraryTest, ADesignThatFailsToLoadAddsNothing)
     doc.SaveToFile(file);
     EXPECT_THROW(lib.LoadFromFile(file), EPropertyConvertError);
     EXPECT_EQ(lib.Count(), 0);
+}
+
+// A design whose thickness (or any number) is none, or a size beyond any
+// workshop, would read with the default in its place (16) and be saved so:
+// the library is refused, naming the design and the field, and the one
+// held stays. A design of a kind without a class is kept as stored.
+TEST_F(DoorsLibraryTest, ADesignWhoseSizeIsNoNumberIsRefusedByName)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        double Value;
+        const char *Told;
+    } cases[] = {{nan, "Thickness = NAN"}, {inf, "Thickness = INF"}, {-inf, "Thickness = -INF"}, {1e308, "Thickness = 1E308"}};
+    TDoorsLibrary sound;
+    sound.NewDoorPanels()->SetName(QStringLiteral("Дверь"));
+    TXBSDoc doc("DoorsLibrary");
+    sound.SaveToRoot(&doc);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Told);
+        TXBSDoc bad("DoorsLibrary");
+        bad.Assign(&doc);
+        bad.FindNode("Node0")->FindNode("Material")->FindNode("Thickness")->SetAsFloat(c.Value);
+        TDoorsLibrary lib;
+        NewDoor(lib, "mine");
+        try {
+            lib.LoadFromRoot(&bad);
+            ADD_FAILURE() << "read";
+        } catch (const EReadError &e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Конструкция \"Дверь\": ") + QLatin1String(c.Told));
+        }
+        ASSERT_EQ(lib.Count(), 1);
+        EXPECT_EQ(lib.Items(0)->Name(), "mine");
+    }
+    // Kept as stored when its kind has no class here.
+    TXBSDoc kept("DoorsLibrary");
+    kept.Assign(&doc);
+    TXBSNode *other = kept.FindNode("Node0");
+    other->OverwriteInteger("Type", 9);
+    other->FindNode("Material")->FindNode("Thickness")->SetAsFloat(nan);
+    TDoorsLibrary lib;
+    lib.LoadFromRoot(&kept);
+    EXPECT_EQ(lib.Count(), 0);
+    TXBSDoc saved;
+    lib.SaveToRoot(&saved);
+    EXPECT_TRUE(std::isnan(saved.FindNode("Node0")->FindNode("Material")->ReadFloat("Thickness")));
 }
 
 // Saved again after a load, even of a file that was compressed, a library

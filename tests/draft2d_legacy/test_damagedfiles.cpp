@@ -48,6 +48,26 @@ bool ReadAsNamed(const QString &Name, const QByteArray &Bytes, QString &Error)
     }
 }
 
+// The sheet and fragment seeds that are no sound file: cut, damaged, noise,
+// nested past the bound, a sheet read as a fragment, an older panel record
+// the fixture's model does not take, and the damaged files above.
+bool RefusedSeed(const QString &Name)
+{
+    static const QStringList refused = {
+        QStringLiteral("assembly-sheet-32-random-bytes-a-line-dropped"), QStringLiteral("assembly-sheet-cut-at-7321-bytes"),
+        QStringLiteral("block-announces-5-lines-holds-2"), QStringLiteral("block-announces-5-lines-holds-2-plus-3-bytes"),
+        QStringLiteral("fragment-128-random-bytes-in-middle"), QStringLiteral("fragment-cut"),
+        QStringLiteral("fragment-deep"), QStringLiteral("fragment-from-sheet"),
+        QStringLiteral("fragment-line-at-x-1e12"), QStringLiteral("fragment-nan-coordinates"),
+        QStringLiteral("fragment-noise"), QStringLiteral("fragment-scale-nan"),
+        QStringLiteral("hole-table-fragment-32-random-bytes-an-element-dropped"),
+        QStringLiteral("sheet-block-count-negative"), QStringLiteral("sheet-cut"),
+        QStringLiteral("sheet-nan-coordinates"), QStringLiteral("sheet-panel-76"),
+        QStringLiteral("sheet-scale-inf"), QStringLiteral("stamp-fragment-block-count-minus-1"),
+        QStringLiteral("stamp-fragment-cut-in-half")};
+    return refused.contains(Name);
+}
+
 } // namespace
 
 TEST_F(LegacyTest, DamagedSheetsAndFragmentsAreRefused)
@@ -75,11 +95,17 @@ TEST_F(LegacyTest, DamagedSheetsAndFragmentsAreRefused)
     }
 }
 
+// Bytes that make a record of no element (a line at x = 1e12 beside two
+// sound ones, random bytes over a generated sheet's line and over a hole
+// table's element) are damage too: read on, the element would be lost
+// without a word.
 TEST_F(LegacyTest, BytesThatCannotBeASheetAreRefused)
 {
     for (const char *name : {"fragment-128-random-bytes-in-middle.frw", "sheet-nan-coordinates.ldw",
                              "fragment-nan-coordinates.frw", "sheet-block-count-negative.ldw",
-                             "stamp-fragment-block-count-minus-1.frw"}) {
+                             "stamp-fragment-block-count-minus-1.frw", "fragment-line-at-x-1e12.frw",
+                             "assembly-sheet-32-random-bytes-a-line-dropped.ldw",
+                             "hole-table-fragment-32-random-bytes-an-element-dropped.frw"}) {
         SCOPED_TRACE(name);
         const QByteArray bytes = DamagedInput(name);
         ASSERT_FALSE(bytes.isEmpty());
@@ -90,11 +116,14 @@ TEST_F(LegacyTest, BytesThatCannotBeASheetAreRefused)
 }
 
 // The sheets and fragments the tests compare with or open (generated sheets
-// of panels, assemblies and bodies, the dimension editor's sheet) read whole.
+// of panels, assemblies and bodies, the drawing generator's fragments, the
+// dimension editor's sheet) read whole, and so does every sheet and fragment
+// seed of the file readers' fuzz target but those made to be refused.
 TEST_F(LegacyTest, EverySoundSheetAndFragmentOfTheTestsReads)
 {
-    const QString tests = QDir(QString::fromUtf8(LegacyGoldenDir)).absoluteFilePath(QStringLiteral("../.."));
-    QDirIterator it(tests, {QStringLiteral("*.ldw"), QStringLiteral("*.frw")}, QDir::Files,
+    const QDir golden(QString::fromUtf8(LegacyGoldenDir));
+    const QString tests = golden.absoluteFilePath(QStringLiteral("../.."));
+    QDirIterator it(tests, {QStringLiteral("*.ldw"), QStringLiteral("*.frw"), QStringLiteral("*.frg")}, QDir::Files,
                     QDirIterator::Subdirectories);
     int files = 0;
     while (it.hasNext()) {
@@ -108,7 +137,25 @@ TEST_F(LegacyTest, EverySoundSheetAndFragmentOfTheTestsReads)
         EXPECT_TRUE(ReadAsNamed(file, f.readAll(), error)) << error.toStdString();
         ++files;
     }
-    EXPECT_GE(files, 7);
+    EXPECT_GE(files, 27);
+
+    // A seed is an option byte (0 a sheet, 1 a fragment), then the file.
+    const QDir seeds(golden.absoluteFilePath(QStringLiteral("../../../fuzz/corpus/fuzz_draftfiles")));
+    int read = 0;
+    for (const QString &name : seeds.entryList(QDir::Files)) {
+        QFile f(seeds.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray seed = f.readAll();
+        if (seed.isEmpty() || uint8_t(seed[0]) > 1)
+            continue;
+        SCOPED_TRACE(name.toStdString());
+        const QString as = name + QLatin1String(seed[0] == 0 ? ".ldw" : ".frw");
+        QString error;
+        const bool refused = RefusedSeed(name);
+        EXPECT_EQ(ReadAsNamed(as, seed.mid(1), error), !refused) << error.toStdString();
+        read += refused ? 0 : 1;
+    }
+    EXPECT_GE(read, 7);
 }
 
 // Random bytes that fall wholly on the unused tail of a fixed-width text

@@ -343,7 +343,8 @@ TEST(CostingFiles, BaseFiles)
 }
 
 // A file that is not one base stream to its last byte (zeros, a count of 0
-// and junk, a sound base with junk behind it) is refused, and the base
+// and junk, a sound base with junk behind it, an item whose price is NaN and
+// quantity infinite) is refused, and the base
 // already held stays; a sound file takes the place of what was held.
 TEST(CostingFiles, DamagedBaseFilesAreRefused)
 {
@@ -365,7 +366,7 @@ TEST(CostingFiles, DamagedBaseFilesAreRefused)
     for (const char *name :
          {"price-base-all-zero-bytes.bas", "price-base-count-0-then-junk.bas", "price-base-sound-then-5k-junk.bas",
           "price-base-cut-after-group-name.bas", "price-base-cut-after-group-lists.bas",
-          "price-base-announces-2-groups-holds-1.bas"}) {
+          "price-base-announces-2-groups-holds-1.bas", "price-base-price-nan-quantity-inf.bas"}) {
         SCOPED_TRACE(name);
         const QString file = QStringLiteral(TV_GOLDEN_DIR "/damaged/") + QString::fromLatin1(name);
         ASSERT_TRUE(QFile::exists(file));

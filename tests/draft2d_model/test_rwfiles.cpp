@@ -719,6 +719,16 @@ TEST_F(RWFilesTest, RecordsNoWriterPutsAreRefused)
              TextRec(b, 5, 0);
          }},
         {"picture scale", [](TBytes &b) { Rec(b, 24, 0).Pt(0, 0).I32(0).F64(1).F64(NaN); }},
+        // Finite numbers no element can hold: read on, the element was lost.
+        {"line at x = 1e12", [](TBytes &b) { LineRec(b, 1, 0, 0, 1e12, 0, 3, 3); }},
+        {"construction line at 9e86", [](TBytes &b) { LineRec(b, 0, 0, 0, 0, 9e86, 3, 3); }},
+        {"circle of radius 0", [](TBytes &b) { Rec(b, 2, 39).U16(1).F64(0).I32(0).U8(0).Pt(0, 0).F64(0); }},
+        {"circle of radius 1e12", [](TBytes &b) { Rec(b, 2, 39).U16(1).F64(0).I32(0).U8(0).Pt(0, 0).F64(1e12); }},
+        {"arc centre at 1e12",
+         [](TBytes &b) { Rec(b, 3, 68).U16(1).U16(0).U16(0).F64(0).I32(0).U8(0).U8(0).Pt(1, 0).Pt(0, 1).Pt(1e12, 0); }},
+        {"text 1.5e212 high", [](TBytes &b) { TextRec(b, 1.5e212, 0); }},
+        {"text at x = 1e12", [](TBytes &b) { TextRec(b, 5, 1e12); }},
+        {"picture at x = 1e12", [](TBytes &b) { Rec(b, 24, 0).Pt(1e12, 0).I32(0).F64(1).F64(1); }},
         {"light position", [](TBytes &b) { LightRec(b, NaN); }},
     };
     for (const auto &[name, body] : damaged) {

@@ -601,6 +601,54 @@ TEST_F(ParamFastTest, AMemberThatCannotBeReadIsLeftOutAndKept)
     }
 }
 
+// The XML form reads a size written as no number ("NaN", "inf", 1e999) as
+// 0, and the database is saved in the document form: such a member is left
+// out and told like the document form's, and the save keeps the numbers as
+// written, never 0.
+TEST_F(ParamFastTest, AnXmlMemberWhoseSizeIsNoNumberIsLeftOutAndKept)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Fasteners.config"));
+    WriteFile(file, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Fasteners><Group Class=\"2\" Name=\"Стяжки\">"
+                    "<Fastener><Name>ok</Name><D>4</D><H>30</H></Fastener>"
+                    "<Fastener><Name>nan</Name><D>NaN</D><H>nan</H></Fastener>"
+                    "<Fastener><Name>inf</Name><D>inf</D><H>-Infinity</H></Fastener>"
+                    "<Fastener><Name>big</Name><D>4</D><H>1e999</H></Fastener>"
+                    "<Fastener><Name>inf</Name><D>1e-999</D><H>2,5</H></Fastener>"
+                    "</Group></Fasteners>");
+    TParamFastDB db;
+    db.LoadFromFile(file);
+    EXPECT_FALSE(db.LoadFailed());
+    ASSERT_EQ(db.Count(), 1);
+    // A name that reads like a number, a number too small for a double and a
+    // decimal comma are no damage.
+    ASSERT_EQ(db[0]->Count(), 2);
+    EXPECT_EQ(db[0]->Items(0)->Name(), QStringLiteral("ok"));
+    EXPECT_EQ(static_cast<TTestTie *>(db[0]->Items(1))->H, 2.5);
+    EXPECT_EQ(db[0]->UnreadCount(), 3);
+    const QString told = db.LeftOutMessage();
+    for (const char *note : {"«nan»: D = NAN", "«inf»: D = INF", "«big»: H = INF"})
+        EXPECT_TRUE(told.contains(QString::fromUtf8(note))) << note << ' ' << told.toStdString();
+
+    // Saved, the members come back as they were written: left out again,
+    // their numbers no number still.
+    db.Flush();
+    TParamFastDB back;
+    back.LoadFromFile(file);
+    ASSERT_EQ(back.Count(), 1);
+    EXPECT_EQ(back[0]->Count(), 2);
+    EXPECT_EQ(back[0]->UnreadCount(), 3);
+    EXPECT_EQ(back.LeftOutMessage().section(QLatin1Char('\n'), 1), told.section(QLatin1Char('\n'), 1));
+    TXBSDoc doc("Fasteners");
+    doc.LoadFromFile(file);
+    const TXBSNode *group = doc.Nodes(0);
+    ASSERT_GE(group->Count(), 7);
+    EXPECT_TRUE(std::isnan(group->Nodes(4)->ReadFloat("H")));
+    EXPECT_EQ(group->Nodes(5)->ReadFloat("H"), -HUGE_VAL);
+    EXPECT_EQ(group->Nodes(6)->ReadFloat("H"), HUGE_VAL);
+    EXPECT_EQ(group->Nodes(6)->ReadFloat("D"), 4);
+}
+
 namespace {
 
 void ExpectHole(const THole *H, TVector3d Pos, TVector3d Dir, double D, double Depth, THoleDrillMode Mode)
