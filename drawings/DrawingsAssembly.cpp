@@ -213,6 +213,7 @@ void TDrawingAssembly::DrawAssembly()
         d.SetParams(params.ModelViewParams);
         d.SetOnProgress(scope.Handler());
         d.Draw(*FModel->DS(), objects);
+        NoteViewModelSize(d);
         scope.Window().NextProgress();
         FCancel = scope.Window().Cancel();
         if (FCancel)

@@ -111,6 +111,7 @@ void TDrawingAssemblyOnBlock::DrawAssembly()
         d.SetParams(params.ModelViewParams);
         d.SetOnProgress(scope.Handler());
         d.Draw(*FBlock->DS(), objects);
+        NoteViewModelSize(d);
         if (door)
             d.CalcDoorsSizes();
         else if (box)
