@@ -102,6 +102,7 @@ void TCustomDrawing::BuildSheet()
     }
     FFormatShortage = TFormatShortage();
     FViewsModelW = FViewsModelH = 0;
+    FViewsKept = false;
     const double scale = SheetScale(CalcMstb());
     TOblOkn &okn = OblOkn();
 
@@ -300,6 +301,13 @@ int HoldingLayout(const std::vector<TPaperLayout> &Layouts, double W, double H)
 void TCustomDrawing::FitIntoFormat(double AMstb)
 {
     TOblOkn &okn = OblOkn();
+    // The views are projected once for every scale tried here.
+    struct TFitting
+    {
+        TCustomDrawing &Sheet;
+        explicit TFitting(TCustomDrawing &ASheet) : Sheet(ASheet) { Sheet.FFitting = true; }
+        ~TFitting() { Sheet.FFitting = Sheet.FViewsKept = false; }
+    } fitting(*this);
     // The paper items drawn at scale 1 give their paper sizes.
     std::vector<TPaperItem> items;
     std::vector<TFitTrial> sizes;

@@ -178,8 +178,16 @@ protected:
     // high, so the fitting passes over the scales at which it can not fit
     // without drawing them.
     double FViewsModelW = 0, FViewsModelH = 0;
+    bool FFitting = false, FViewsKept = false;
     // Widens them to a view drawn at the current scale.
     void NoteViewModelSize(const TObjViewDrawer &View);
+    // While the fitting tries scales, the views' drawers keep what they
+    // projected: a DrawViews after the first of the fitting writes their
+    // lines again (TObjViewDrawer::DrawAgain) instead of projecting the
+    // model anew. A sheet that keeps its views sets ViewsKept once they are
+    // drawn whole; a cancelled drawing leaves it unset.
+    bool ViewsKept() const noexcept { return FFitting && FViewsKept; }
+    void SetViewsKept() noexcept { FViewsKept = FFitting; }
 };
 
 } // namespace drawings

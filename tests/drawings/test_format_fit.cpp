@@ -27,6 +27,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <typeinfo>
 
 extern const char HostProgramDir[];
 
@@ -356,6 +358,63 @@ TEST_F(FormatFitSheets, LargestStandardScaleThatFits)
         if (!c.Moved)
             EXPECT_TRUE(g.Width() > area.Width() || g.Height() > area.Height())
                 << ScaleText(*(it - 1)) << " " << g.Width() << " x " << g.Height();
+    }
+}
+
+namespace {
+
+// Every element of Layer and of the blocks it holds (indented), by kind
+// and by the size of its box, rounded to 0.01 of the layer's units: what a
+// sheet holds whatever it was moved by.
+std::multiset<std::string> Elements(const TOblBufer &Layer)
+{
+    std::multiset<std::string> r;
+    for (int i = 0; i < Layer.Count(); ++i) {
+        TElement &e = *Layer.Items(i);
+        Pnt a, b;
+        e.Gabarit(a, b);
+        r.insert(std::string(typeid(e).name()) + " " + std::to_string(std::lround((b.xp - a.xp) * 100)) + " x " +
+                 std::to_string(std::lround((b.yp - a.yp) * 100)));
+        if (const TOblBufer *nested = e.NestedBufer())
+            for (const std::string &n : Elements(*nested))
+                r.insert("  " + n);
+    }
+    return r;
+}
+
+} // namespace
+
+// The views of a fitted sheet are projected once and written again at each
+// later scale tried: the kitchen's assembly fitted into A0×2 and its first
+// cabinet fitted into A3, each made at the second or a later scale tried,
+// hold line for line, number for number and leader for leader what the
+// same sheet drawn at that scale alone holds.
+TEST_F(FormatFitSheets, ViewsProjectedOnceDrawAsProjectedAtTheirScale)
+{
+    const std::vector<cabinet::TCabinet> cabinets = kitchen::MakeKitchen(FDesigner, FArticle.get());
+    struct Case
+    {
+        const char *Name;
+        TObject3D *Block;
+        int Format, Kratn;
+        bool Horiz;
+    } cases[] = {{"assembly on A0x2", nullptr, 0, 2, true}, {"first cabinet on A3", cabinets[0].Block, 3, 1, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::unique_ptr<TCustomDrawing> fitted = Sheet(c.Block, shtA4, 1, c.Format, c.Horiz, c.Kratn);
+        const double scale = fitted->OblOkn().Items(1)->MstbW;
+        // The same sheet with no title block, drawn at that scale alone:
+        // the block's tables stand under its views there, beside them on
+        // the fitted sheet, at their paper size both.
+        const std::unique_ptr<TCustomDrawing> alone = Sheet(c.Block, shtNone, scale);
+        const std::multiset<std::string> got = Elements(*fitted->OblOkn().TekBufer()),
+                                         want = Elements(*alone->OblOkn().TekBufer());
+        EXPECT_GT(got.size(), 60u);
+        std::vector<std::string> missing, extra;
+        std::set_difference(want.begin(), want.end(), got.begin(), got.end(), std::back_inserter(missing));
+        std::set_difference(got.begin(), got.end(), want.begin(), want.end(), std::back_inserter(extra));
+        EXPECT_TRUE(missing.empty()) << missing.size() << ", first: " << missing.front();
+        EXPECT_TRUE(extra.empty()) << extra.size() << ", first: " << extra.front();
     }
 }
 
