@@ -20,14 +20,18 @@
 // for every distinct panel, the specifications as sheets, text, dBase and
 // workbook files, and the XML export. Every run's outputs are read back.
 //
-// Printed: each phase's time (taken at the run's progress texts and at the
-// assembly sheets' own progress windows), the heap at those moments and the
-// process's peak resident size. Goal: the whole run under 5 s on one core,
-// peak under 1 GiB, and what the maker does itself (questions, checks,
-// drilling, collecting the objects, the model copy, library writes of the
-// assembly sheets, rows and tables of the specifications, the exports, the
-// library's save) under 15 % of the whole. The part sheets' own library
-// writes lie inside their phase and are not split from it here.
+// The cabinet and the kitchen are run again fitted into the GOST format
+// ("Вписать в формат по ГОСТ", A4 portrait, the sheets moved onto larger
+// formats where A4 does not hold them), side by side with the furniture
+// title block: the fitting tries layouts at several scales and formats, and
+// is to cost at most twice the plain run.
+//
+// Printed: the wardrobe run's wall and CPU time, the heap at its progress
+// steps and the process's peak resident size. Goal: the whole run under
+// 5 s on one core, peak under 1 GiB. (A split of the run into phases taken
+// at the progress texts was dropped: the assembly sheets report into the
+// run's own window, so their views' phase measured nothing and the others
+// took its time, some below zero.)
 #include "BenchRatio.h"
 #include "BenchWardrobe.h"
 #include "FakeSheetWindows.h"
@@ -74,54 +78,25 @@ double CpuMs()
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-// What the progress windows saw, in order.
-enum TEventKind { ekMakerOpen, ekMakerText, ekMakerStep, ekSheetOpen, ekSheetClose };
-
-struct TEvent
-{
-    TEventKind Kind;
-    TClock::time_point At;
-    double Cpu; // CPU time of the process, ms
-    QString Text;
-};
-
+// The heap's peak, sampled at the run's progress steps.
 struct TRunLog
 {
-    std::vector<TEvent> Events;
     size_t PeakHeap = 0;
-    void Add(TEventKind Kind, const QString &Text = QString())
-    {
-        Events.push_back({Kind, TClock::now(), CpuMs(), Text});
-        PeakHeap = std::max(PeakHeap, RunHeap());
-    }
+    void Sample() { PeakHeap = std::max(PeakHeap, RunHeap()); }
 };
 
 class TRunProgress : public IDrawingProgress
 {
 public:
-    TRunProgress(TRunLog &ALog, bool AMaker) : FLog(ALog), FMaker(AMaker)
-    {
-        FLog.Add(FMaker ? ekMakerOpen : ekSheetOpen);
-    }
-    ~TRunProgress() override
-    {
-        if (!FMaker)
-            FLog.Add(ekSheetClose);
-    }
+    TRunProgress(TRunLog &ALog, bool AMaker) : FLog(ALog), FMaker(AMaker) { FLog.Sample(); }
     // The sheets' own steps are not sampled: the heap's statistics walk
     // every free list, which would weigh on the views' time.
     void DoProgress(double, bool &, const QString &Info) override
     {
         if (FMaker && !Info.isEmpty())
-            FLog.Add(ekMakerText, Info);
+            FLog.Sample();
     }
-    void NextProgress() override
-    {
-        if (FMaker)
-            FLog.Add(ekMakerStep);
-        else
-            FLog.PeakHeap = std::max(FLog.PeakHeap, RunHeap());
-    }
+    void NextProgress() override { FLog.Sample(); }
     bool Cancel() const override { return false; }
 
 private:
@@ -178,13 +153,20 @@ struct TFixtureRun
     QString Failure;
 };
 
-TFixtureRun FixtureRun(bool Kitchen)
+TFixtureRun FixtureRun(bool Kitchen, bool Fit = false)
 {
     TTempSettings settings;
     // The program's own folder: the shipped title block is found from it.
     SetProgramFolders(QCoreApplication::applicationDirPath() + QLatin1Char('/'), settings.Settings);
     FreeCreateDrawingsParams();
     CreateDrawingsParams().ShowParams = false;
+    if (Fit) {
+        TCrDrawingShtamp &f = *CreateDrawingsParams().ActiveSet()->Shtamp;
+        f.ShtampType = shtA4;
+        f.MashFormat = 4;
+        f.MashKratn = 1;
+        f.MashOrientHoriz = false;
+    }
     const QString file = settings.Dir(QStringLiteral("model.q3d"));
     if (Kitchen)
         kitchen::WriteKitchenFile(file);
@@ -209,8 +191,11 @@ TFixtureRun FixtureRun(bool Kitchen)
     r.WallMs = std::chrono::duration<double, std::milli>(TClock::now() - t0).count();
     r.CpuMs = CpuMs() - c0;
     r.Sheets = int(windows.Items.size());
-    if (!host.Messages.isEmpty())
-        r.Failure = host.Messages.join(QLatin1Char('\n'));
+    // Fitted into A4 the run names the sheets it moved onto larger formats;
+    // anything else said is a failure.
+    const QString said = host.Messages.join(QLatin1Char('\n'));
+    if (!said.isEmpty() && !(Fit && said.startsWith(QStringLiteral("Выбранный в «Настройка штампа» формат"))))
+        r.Failure = said;
     // The cabinet: two assembly sheets and five part sheets; the kitchen:
     // the model's and fifteen blocks' assembly sheets and 61 part sheets.
     else if (r.Sheets < (Kitchen ? 77 : 7))
@@ -222,27 +207,29 @@ TFixtureRun FixtureRun(bool Kitchen)
     return r;
 }
 
-void BM_DrawingRun_Cabinet(benchmark::State &State)
+// One fixture run per iteration, its wall time the iteration's.
+void FixtureBench(benchmark::State &State, bool Kitchen, bool Fit)
 {
     for (auto _ : State) {
-        const TFixtureRun r = FixtureRun(false);
+        const TFixtureRun r = FixtureRun(Kitchen, Fit);
         State.SetIterationTime(r.WallMs / 1e3);
         if (!BenchExpect(State, r.Failure.isEmpty(), qPrintable(r.Failure)))
             break;
     }
 }
+
+void BM_DrawingRun_Cabinet(benchmark::State &State) { FixtureBench(State, false, false); }
 BENCHMARK(BM_DrawingRun_Cabinet)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
-void BM_DrawingRun_Kitchen(benchmark::State &State)
-{
-    for (auto _ : State) {
-        const TFixtureRun r = FixtureRun(true);
-        State.SetIterationTime(r.WallMs / 1e3);
-        if (!BenchExpect(State, r.Failure.isEmpty(), qPrintable(r.Failure)))
-            break;
-    }
-}
+void BM_DrawingRun_Kitchen(benchmark::State &State) { FixtureBench(State, true, false); }
 BENCHMARK(BM_DrawingRun_Kitchen)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+// The same runs fitted into A4 portrait.
+void BM_DrawingRun_CabinetFit(benchmark::State &State) { FixtureBench(State, false, true); }
+BENCHMARK(BM_DrawingRun_CabinetFit)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+void BM_DrawingRun_KitchenFit(benchmark::State &State) { FixtureBench(State, true, true); }
+BENCHMARK(BM_DrawingRun_KitchenFit)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 // Made on first use, freed at the end of main (with the maker, before the
 // temporary settings go).
@@ -421,122 +408,6 @@ bool ModelFileReadsBack()
            after.FittingTriangles == before.FittingTriangles && article->Name() == s.Article->Name();
 }
 
-// The phases of one run from its progress events.
-void PrintPhases(const TRun &r)
-{
-    struct TPhase
-    {
-        const char *Name;
-        double Ms = 0;
-        bool Own = false;
-        int Count = 0;
-        double Cpu = 0;
-    };
-    TPhase prep{"preparation: questions, drilling, objects, library", 0, true};
-    TPhase copy{"model copy into the library (the document's save)", 0, true};
-    TPhase title{"title page"};
-    TPhase asmViews{"assembly sheets: views (hidden lines, clean-up)"};
-    TPhase asmRest{"assembly sheets: set-up, leaders, arranging"};
-    TPhase asmSave{"assembly sheets: library writes", 0, true};
-    TPhase rows{"specifications: rows and tables", 0, true};
-    TPhase specOut{"specifications: sheets, text, dBase, workbook; first part sheet"};
-    TPhase parts{"part sheets (drawing and library writes)"};
-    TPhase close{"exports, library save, closing", 0, true};
-
-    const auto &ev = r.Log.Events;
-    enum { sPrep, sTitle, sAsm, sRows, sSpecOut, sParts } state = sPrep;
-    TClock::time_point last = r.Start;
-    double lastCpu = r.Cpu0;
-    // The wall time since the last event; its CPU time goes to Cpu.
-    double cpu = 0;
-    auto since = [&](size_t I) {
-        const double d = r.Ms(last, ev[I].At);
-        cpu = ev[I].Cpu - lastCpu;
-        last = ev[I].At;
-        lastCpu = ev[I].Cpu;
-        return d;
-    };
-    // Adds the interval ending at event I to P.
-    auto to = [&](TPhase &P, size_t I) {
-        P.Ms += since(I);
-        P.Cpu += cpu;
-    };
-    for (size_t i = 0; i < ev.size(); ++i) {
-        const TEvent &e = ev[i];
-        const QString &t = e.Text;
-        if (e.Kind == ekMakerOpen) {
-            to(prep, i);
-        } else if (e.Kind == ekMakerText && t.startsWith(QStringLiteral("Создание титульного"))) {
-            to(prep, i);
-            state = sTitle;
-        } else if (e.Kind == ekMakerText && t.startsWith(QStringLiteral("Создание сборочных"))) {
-            to(state == sTitle ? title : prep, i);
-            state = sAsm;
-        } else if (state == sAsm && e.Kind == ekSheetOpen) {
-            to(asmRest, i);
-        } else if (state == sAsm && e.Kind == ekSheetClose) {
-            to(asmViews, i);
-            ++asmViews.Count;
-        } else if (state == sAsm && e.Kind == ekMakerText && t.contains(QStringLiteral("сборочных"))) {
-            to(asmSave, i);
-        } else if (e.Kind == ekMakerText && t.startsWith(QStringLiteral("Создание спецификаций"))) {
-            to(state == sAsm ? asmRest : prep, i);
-            state = sRows;
-        } else if (state == sRows && e.Kind == ekMakerStep) {
-            to(rows, i);
-            state = sSpecOut;
-        } else if (e.Kind == ekMakerText && t.contains(QStringLiteral("чертежей")) && state == sSpecOut) {
-            to(specOut, i);
-            state = sParts;
-            ++parts.Count;
-        } else if (e.Kind == ekMakerText && t.contains(QStringLiteral("чертежей")) && state == sParts) {
-            to(parts, i);
-            ++parts.Count;
-        } else if (e.Kind == ekMakerStep && state == sParts) {
-            to(parts, i);
-        }
-        // Other steps (the title page's and the assembly sheets' ends) fall
-        // into the next event's phase.
-    }
-    close.Ms = r.Ms(last, r.End);
-    close.Cpu = r.Cpu0 + r.CpuMs - lastCpu;
-    copy.Ms = r.CopyMs;
-    copy.Cpu = r.CopyCpu;
-    prep.Ms -= copy.Ms;
-    prep.Cpu -= copy.Cpu;
-    // The first part sheet lies in the specification outputs' interval:
-    // moved back by the mean of the others.
-    if (parts.Count > 1) {
-        const double one = parts.Ms / (parts.Count - 1), oneCpu = parts.Cpu / (parts.Count - 1);
-        specOut.Ms -= one;
-        parts.Ms += one;
-        specOut.Cpu -= oneCpu;
-        parts.Cpu += oneCpu;
-        specOut.Name = "specifications: sheets, text, dBase, workbook";
-    }
-    const double total = r.TotalMs(), totalCpu = r.CpuMs;
-    double own = 0, ownCpu = 0;
-    std::printf("phase                                                           wall ms  CPU ms  CPU %%\n");
-    for (const TPhase *p : {&prep, &copy, &title, &asmRest, &asmViews, &asmSave, &rows, &specOut, &parts, &close}) {
-        std::printf("  %-62s %8.1f %7.1f %5.1f%s", p->Name, p->Ms, p->Cpu, 100 * p->Cpu / totalCpu,
-                    p->Own ? "  (maker)" : "");
-        if (p->Count)
-            std::printf("  [%d]", p->Count);
-        std::printf("\n");
-        if (p->Own) {
-            own += p->Ms;
-            ownCpu += p->Cpu;
-        }
-    }
-    std::printf("total %.1f ms wall, %.1f ms CPU of the process (%.2f cores busy on average)\n", total, totalCpu,
-                totalCpu / total);
-    std::printf("the maker's own share: %.1f %% of the CPU time, %.1f %% of the wall time (goal < 15 %%) %s; "
-                "without the model copy %.1f %% of the CPU time\n",
-                100 * ownCpu / totalCpu, 100 * own / total, ownCpu / totalCpu < 0.15 ? "ok" : "ABOVE GOAL",
-                100 * (ownCpu - copy.Cpu) / totalCpu);
-    std::printf("outputs: %d library entries, %d files on disk\n", int(r.LibraryFiles.size()), int(r.TextFiles.size()));
-}
-
 } // namespace
 
 // A cold row's run alone, in this fresh process: its figures on one line
@@ -653,13 +524,7 @@ int main(int argc, char **argv)
         GScene.reset();
         return 1;
     }
-    // The least of two more runs for the phases.
-    for (int i = 0; i < 2; ++i) {
-        TRun n = DrawingRun();
-        if (n.TotalMs() < r.TotalMs())
-            r = std::move(n);
-    }
-    PrintPhases(r);
+    std::printf("wardrobe run: %.1f ms wall, %.1f ms CPU of the process\n", r.TotalMs(), r.CpuMs);
     if (!ModelFileReadsBack()) {
         std::printf("the model file does not read back\n");
         FreeDrawingMaker();
@@ -671,6 +536,10 @@ int main(int argc, char **argv)
         PrintTimeGoal(rep, "drawing run of the cabinet (wall)", "BM_DrawingRun_Cabinet", 1000, "ms");
         PrintTimeGoal(rep, "drawing run of the kitchen (wall)", "BM_DrawingRun_Kitchen", 5000, "ms");
         PrintTimeGoal(rep, "drawing run of the wardrobe (wall)", "BM_DrawingRun_Wardrobe", 5000, "ms");
+        PrintTimeRatio(rep, "kitchen fitted into A4 / furniture title block (wall)", "BM_DrawingRun_KitchenFit",
+                       "BM_DrawingRun_Kitchen", 2);
+        PrintTimeRatio(rep, "cabinet fitted into A4 / furniture title block (wall)", "BM_DrawingRun_CabinetFit",
+                       "BM_DrawingRun_Cabinet", 2);
     });
     struct rusage ru;
     getrusage(RUSAGE_SELF, &ru);

@@ -203,6 +203,8 @@ void TDrawingAssembly::DrawAssembly()
     ListViews(list, params.AsmViews);
     TViewsProgressScope scope(list, OpenProgress(list.Count() + 1));
 
+    // Another scale of the same fitting: the views' projection is kept.
+    const bool again = ViewsKept();
     TList3D objects;
     if (CreateDrawingsParams().MakeForSelected && !params.AssemblyForAllObjects)
         FModel->GetSelectedObjects(&objects);
@@ -212,7 +214,11 @@ void TDrawingAssembly::DrawAssembly()
         TObjViewDrawer &d = *list.Item(i);
         d.SetParams(params.ModelViewParams);
         d.SetOnProgress(scope.Handler());
-        d.Draw(*FModel->DS(), objects);
+        if (again)
+            d.DrawAgain();
+        else
+            d.Draw(*FModel->DS(), objects);
+        NoteViewModelSize(d);
         scope.Window().NextProgress();
         FCancel = scope.Window().Cancel();
         if (FCancel)
@@ -220,10 +226,13 @@ void TDrawingAssembly::DrawAssembly()
     }
     list.SetOnProgress(scope.Handler());
     list.SetParams(params.ModelViewParams);
-    const bool decided = list.CheckNeededPositions();
+    // Which objects get a leader, and in which view, was decided with the
+    // projection and is kept with it.
+    const bool decided = again || list.CheckNeededPositions();
     FCancel = !decided || scope.Window().Cancel();
     if (FCancel)
         return;
+    SetViewsKept();
     scope.Close();
 
     const double gap = params.ViewOffset / DraftState().mstb;

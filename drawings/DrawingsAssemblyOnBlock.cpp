@@ -104,13 +104,19 @@ void TDrawingAssemblyOnBlock::DrawAssembly()
     ListViews(list, params.AsmViews);
     TViewsProgressScope scope(list, OpenProgress(list.Count() + 1));
 
+    // Another scale of the same fitting: the views' projection is kept.
+    const bool again = ViewsKept();
     TList3D objects;
     objects.Add(FBlock);
     for (int i = 0; i < list.Count(); ++i) {
         TObjViewDrawer &d = *list.Item(i);
         d.SetParams(params.ModelViewParams);
         d.SetOnProgress(scope.Handler());
-        d.Draw(*FBlock->DS(), objects);
+        if (again)
+            d.DrawAgain();
+        else
+            d.Draw(*FBlock->DS(), objects);
+        NoteViewModelSize(d);
         if (door)
             d.CalcDoorsSizes();
         else if (box)
@@ -122,10 +128,13 @@ void TDrawingAssemblyOnBlock::DrawAssembly()
     }
     list.SetOnProgress(scope.Handler());
     list.SetParams(params.ModelViewParams);
-    const bool decided = list.CheckNeededPositions();
+    // Which objects get a leader, and in which view, was decided with the
+    // projection and is kept with it.
+    const bool decided = again || list.CheckNeededPositions();
     FCancel = !decided || scope.Window().Cancel();
     if (FCancel)
         return;
+    SetViewsKept();
     scope.Close();
 
     // Dimensions first: the leaders' numbers go outside them.

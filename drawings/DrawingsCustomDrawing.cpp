@@ -101,6 +101,8 @@ void TCustomDrawing::BuildSheet()
         FDrawingArea = GetDrawingArea();
     }
     FFormatShortage = TFormatShortage();
+    FViewsModelW = FViewsModelH = 0;
+    FViewsKept = false;
     const double scale = SheetScale(CalcMstb());
     TOblOkn &okn = OblOkn();
 
@@ -139,6 +141,14 @@ void TCustomDrawing::DrawViewsAt(double AMstb)
             okn.Items(shtampView)->Items(l)->AllClear();
     FCrowdedPositions = 0;
     DrawViews();
+}
+
+void TCustomDrawing::NoteViewModelSize(const TObjViewDrawer &View)
+{
+    // The view's box is kept divided by the scale it was drawn at.
+    const double s = DraftState().mstb;
+    FViewsModelW = std::max(FViewsModelW, View.ViewGabarits().Width() * s);
+    FViewsModelH = std::max(FViewsModelH, View.ViewGabarits().Height() * s);
 }
 
 bool TCustomDrawing::BuildCancelled()
@@ -291,6 +301,13 @@ int HoldingLayout(const std::vector<TPaperLayout> &Layouts, double W, double H)
 void TCustomDrawing::FitIntoFormat(double AMstb)
 {
     TOblOkn &okn = OblOkn();
+    // The views are projected once for every scale tried here.
+    struct TFitting
+    {
+        TCustomDrawing &Sheet;
+        explicit TFitting(TCustomDrawing &ASheet) : Sheet(ASheet) { Sheet.FFitting = true; }
+        ~TFitting() { Sheet.FFitting = Sheet.FViewsKept = false; }
+    } fitting(*this);
     // The paper items drawn at scale 1 give their paper sizes.
     std::vector<TPaperItem> items;
     std::vector<TFitTrial> sizes;
@@ -375,6 +392,15 @@ void TCustomDrawing::FitIntoFormat(double AMstb)
         }
         return t;
     };
+    // Whether a room of Layouts can hold the views at the scale of index I
+    // at all: at scale s the views are at least s times their model size.
+    const auto mayHold = [&](const std::vector<TPaperLayout> &Layouts, int I) {
+        const double s = series[size_t(I)] * (1 - 1e-6);
+        for (const TPaperLayout &l : Layouts)
+            if (Holds(l.Views, FViewsModelW * s, FViewsModelH * s))
+                return true;
+        return false;
+    };
     struct TChoice
     {
         int Scale = -1, Arrangement = 0, Layout = 0;
@@ -386,12 +412,16 @@ void TCustomDrawing::FitIntoFormat(double AMstb)
     // than a number, so a sheet may fit at 1:10 and not at 1:50. A scale at
     // which position numbers are left crossing one another's leaders is no
     // fit, unless Crowded: a workshop can not tell which part they name.
+    // Scales at which the views' own model size overflows every room are
+    // passed over undrawn.
     const auto bestFit = [&](const std::vector<TPaperLayout> &Layouts, int Last, bool Crowded = false) {
         TChoice r;
         if (Layouts.empty())
             return r;
         for (int i = 0; i <= Last && r.Scale < 0 && !BuildCancelled(); ++i)
             for (int a = 0; a < arrangements; ++a) {
+                if (known[size_t(a * n + i)].Scale == 0 && !mayHold(Layouts, i))
+                    continue;
                 const TFitTrial t = sizeAt(i, a);
                 const int l = t.Crowded && !Crowded ? -1 : HoldingLayout(Layouts, t.W, t.H);
                 if (l >= 0) {
@@ -412,12 +442,12 @@ void TCustomDrawing::FitIntoFormat(double AMstb)
     };
 
     // The chosen format, the tables at their paper size: taken when it
-    // holds the views at a readable scale.
+    // holds the views at a readable scale with their numbers apart.
     const TPaperArrangement whole = ArrangePaperItems(FDrawingArea, sizes, gap, false);
-    const TChoice onChosen = bestFit(whole.Layouts, n - 1);
+    const TChoice onChosen = bestFit(whole.Layouts, readable);
     if (BuildCancelled())
         return;
-    if (onChosen.Scale >= 0 && onChosen.Scale <= readable) {
+    if (onChosen.Scale >= 0) {
         build(onChosen, whole.Layouts, whole.K);
         return;
     }
@@ -425,30 +455,59 @@ void TCustomDrawing::FitIntoFormat(double AMstb)
     const TCrDrawingShtamp &sh = *CreateDrawingsParams().ActiveSet()->Shtamp;
     const int listIndex = FShtampDrawer->ListIndex;
     using TSheetFormat = TShtampDrawer::TSheetFormat;
+    const TSheetFormat chosen = FShtampDrawer->FrameFormat();
+    // Why the chosen format does not hold it: its tables, the views' size
+    // at every readable scale, or numbers that do not stand apart where the
+    // size would do (every scale not passed over is known by now).
+    FFormatShortage.Chosen = TShtampDrawer::FormatName(chosen);
+    FFormatShortage.Reason = whole.Layouts.empty()                               ? TFormatShortage::rsTables
+                             : bestFit(whole.Layouts, readable, true).Scale >= 0 ? TFormatShortage::rsCrowded
+                                                                                  : TFormatShortage::rsSize;
     // The formats not smaller than the chosen one, smallest first: the
     // chosen orientation first, then the other; A4 up to A0, then A0 of
     // growing multiplicity.
-    const std::vector<TSheetFormat> larger = LargerFormats(FShtampDrawer->FrameFormat());
+    const std::vector<TSheetFormat> larger = LargerFormats(chosen);
+    {
+        const TSheetFormat &largest = larger.empty() ? chosen : larger.back();
+        FFormatShortage.Largest = TShtampDrawer::FormatName(largest.Format, largest.Kratn);
+    }
+    // The smallest of them that holds the sheet readably, by the same
+    // search as the chosen one.
+    TSheetFormat holding{};
+    TChoice there;
+    TPaperArrangement holdingItems;
+    for (const TSheetFormat &f : larger) {
+        const TBoundRect2P area = TShtampDrawer::FormatArea(f.Format, f.Kratn, f.Horiz, listIndex);
+        TPaperArrangement a = ArrangePaperItems(area, sizes, gap, false);
+        const TChoice c = bestFit(a.Layouts, readable);
+        if (BuildCancelled())
+            return;
+        if (c.Scale >= 0) {
+            holding = f;
+            there = c;
+            holdingItems = std::move(a);
+            break;
+        }
+    }
     // Only the drawn GOST frame can change its format; a user's title
     // block drawn into the format keeps its area.
-    if (sh.ShtampType == shtA4)
-        for (const TSheetFormat &f : larger) {
-            const TBoundRect2P area = TShtampDrawer::FormatArea(f.Format, f.Kratn, f.Horiz, listIndex);
-            const TPaperArrangement there = ArrangePaperItems(area, sizes, gap, false);
-            const TChoice c = bestFit(there.Layouts, readable);
-            if (BuildCancelled())
-                return;
-            if (c.Scale < 0 || c.Scale > readable)
-                continue;
-            FShtampDrawer->OwnFormat = f;
-            FDrawingArea = area;
-            FFormatShortage.Short = true;
-            FFormatShortage.Moved = true;
-            FFormatShortage.Format = TShtampDrawer::FormatName(f);
-            build(c, there.Layouts, there.K);
-            FFormatShortage.FormatScale = FFormatShortage.Scale;
-            return;
-        }
+    if (there.Scale >= 0 && sh.ShtampType == shtA4) {
+        FShtampDrawer->OwnFormat = holding;
+        FDrawingArea = TShtampDrawer::FormatArea(holding.Format, holding.Kratn, holding.Horiz, listIndex);
+        FFormatShortage.Short = true;
+        FFormatShortage.Moved = true;
+        FFormatShortage.Format = TShtampDrawer::FormatName(holding);
+        build(there, holdingItems.Layouts, holdingItems.K);
+        FFormatShortage.FormatScale = FFormatShortage.Scale;
+        return;
+    }
+    // The format that would hold it is named, at the scale it would take;
+    // where none does, the scale the search went down to.
+    if (there.Scale >= 0) {
+        FFormatShortage.Format = TShtampDrawer::FormatName(holding);
+        FFormatShortage.FormatScale = series[size_t(there.Scale)];
+    } else
+        FFormatShortage.FormatScale = series[size_t(readable)];
 
     // Nothing holds the sheet readably, or its format can not change: it
     // stays on the chosen format at the largest standard scale it fits,
@@ -462,35 +521,29 @@ void TCustomDrawing::FitIntoFormat(double AMstb)
         reduced = std::min(reduced, k);
     FFormatShortage.TablesReduced = reduced;
     const std::vector<TPaperLayout> &layouts = reduced < 1 ? reducing.Layouts : whole.Layouts;
-    TChoice c = reduced < 1 ? bestFit(layouts, n - 1) : onChosen;
-    // Crowded numbers at their paper size still read better than views
-    // shrunk with their texts.
-    if (c.Scale < 0)
-        c = bestFit(layouts, n - 1, true);
+    // The largest standard scale at which it fits, its numbers apart or
+    // not: no readable scale keeps them apart here, and crowded numbers at
+    // their paper size still read better than views shrunk with their
+    // texts. (Looking further down for one with its numbers apart drew
+    // every smaller scale, each crowded, for a sheet that gains nothing.)
+    TChoice c = bestFit(layouts, n - 1, true);
     if (BuildCancelled())
         return;
     const std::vector<double> &k = reduced < 1 ? reducing.K : whole.K;
-    // A format that would hold it: the one named holds it at the scale
-    // named, as found by the same search.
-    for (const TSheetFormat &f : larger) {
-        const TBoundRect2P area = TShtampDrawer::FormatArea(f.Format, f.Kratn, f.Horiz, listIndex);
-        const TChoice there = bestFit(ArrangePaperItems(area, sizes, gap, false).Layouts, readable);
-        if (BuildCancelled())
-            return;
-        if (there.Scale >= 0 && there.Scale <= readable) {
-            FFormatShortage.Format = TShtampDrawer::FormatName(f);
-            FFormatShortage.FormatScale = series[size_t(there.Scale)];
-            break;
-        }
-    }
     if (c.Scale >= 0) {
         build(c, layouts, k);
         return;
     }
     // No scale of the series lets the views fit: they are shrunk into their
     // room from the scale and arrangement that leave them largest (numbers
-    // and texts that keep their size weigh more at a small scale).
+    // and texts that keep their size weigh more at a small scale). Scales
+    // passed over undrawn are drawn for this.
     FFormatShortage.ViewsShrunk = true;
+    for (int a = 0; a < arrangements; ++a)
+        for (int i = 0; i < n && !BuildCancelled(); ++i)
+            sizeAt(i, a);
+    if (BuildCancelled())
+        return;
     double best = 0;
     for (int a = 0; a < arrangements; ++a)
         for (int i = 0; i < n; ++i) {

@@ -15,6 +15,10 @@
 class TElement;
 
 namespace drawings {
+class TObjViewDrawer;
+}
+
+namespace drawings {
 
 // The columns of the table of labour operations.
 class TOutInfoFormatTablesOper : public TOutInfoFormat
@@ -91,6 +95,11 @@ public:
         // The chosen format does not hold the sheet readably: it was made on
         // Format (a larger one), at Scale.
         bool Moved = false;
+        // Why the chosen format did not hold it, and that format's name.
+        enum TReason { rsNone, rsTables, rsSize, rsCrowded } Reason = rsNone;
+        QString Chosen;
+        // No format held it: the largest format tried.
+        QString Largest;
     };
     const TFormatShortage &FormatShortage() const noexcept { return FFormatShortage; }
 
@@ -164,6 +173,21 @@ protected:
     // The position numbers the last DrawViews left crowded (see
     // TObjViewDrawer::CrowdedPositions): the fitting takes no scale with any.
     int FCrowdedPositions = 0;
+    // The model size of the largest view the last DrawViews drew (0: not
+    // told): at scale s the drawing is at least s times as wide and as
+    // high, so the fitting passes over the scales at which it can not fit
+    // without drawing them.
+    double FViewsModelW = 0, FViewsModelH = 0;
+    bool FFitting = false, FViewsKept = false;
+    // Widens them to a view drawn at the current scale.
+    void NoteViewModelSize(const TObjViewDrawer &View);
+    // While the fitting tries scales, the views' drawers keep what they
+    // projected: a DrawViews after the first of the fitting writes their
+    // lines again (TObjViewDrawer::DrawAgain) instead of projecting the
+    // model anew. A sheet that keeps its views sets ViewsKept once they are
+    // drawn whole; a cancelled drawing leaves it unset.
+    bool ViewsKept() const noexcept { return FFitting && FViewsKept; }
+    void SetViewsKept() noexcept { FViewsKept = FFitting; }
 };
 
 } // namespace drawings

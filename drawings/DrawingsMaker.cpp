@@ -611,13 +611,32 @@ bool TDrawingMaker::SaveModelToLibrary()
     return FSource->SaveModel(FDrawingsLibrary->Name() + QStringLiteral("\\\\") + inner);
 }
 
-void TDrawingMaker::PutSheet(TCustomDrawing &Sheet, const QString &Name)
+QString TDrawingMaker::FormatShortageText(const QString &Name, const TCustomDrawing &Sheet)
 {
-    const TCustomDrawing::TFormatShortage &f = Sheet.FormatShortage();
+    using TShortage = TCustomDrawing::TFormatShortage;
+    const TShortage &f = Sheet.FormatShortage();
     const auto scaleText = [](double S) { return QStringLiteral("1:") + QString::number(1 / S, 'g', 6); };
-    if (f.Moved)
-        FFormatMoves << TranslateFormat("«%s»: формат %s, масштаб %s", Name, f.Format, scaleText(f.Scale));
-    else if (f.Short) {
+    const QString readable = scaleText(TCustomDrawing::ReadableScale);
+    if (f.Moved) {
+        // The format and scale the sheet was made at, and in the same line
+        // why the chosen format did not do.
+        QString line = TranslateFormat("«%s»: формат %s, масштаб %s", Name, f.Format, scaleText(f.Scale));
+        switch (f.Reason) {
+        case TShortage::rsTables:
+            line += TranslateFormat(" — на %s не помещаются его таблицы", f.Chosen);
+            break;
+        case TShortage::rsSize:
+            line += TranslateFormat(" — на %s его виды не помещаются и в масштабе %s", f.Chosen, readable);
+            break;
+        case TShortage::rsCrowded:
+            line += TranslateFormat(" — на %s номера его позиций налезают друг на друга в любом масштабе до %s",
+                                    f.Chosen, readable);
+            break;
+        case TShortage::rsNone: break;
+        }
+        return line;
+    }
+    if (f.Short) {
         // What was made smaller, then the format that would hold the sheet.
         QString made = TranslateFormat("«%s» сделан в масштабе %s", Name, scaleText(f.Scale));
         if (f.ViewsShrunk)
@@ -625,15 +644,29 @@ void TDrawingMaker::PutSheet(TCustomDrawing &Sheet, const QString &Name)
         if (f.TablesReduced < 1)
             made += TranslateFormat(", его таблицы уменьшены до %s %%",
                                     QString::number(std::floor(f.TablesReduced * 100)));
-        const QString scale = scaleText(f.FormatScale);
+        // A sheet no format holds is told with the scale the search went
+        // down to and the largest format tried.
+        const QString scale = scaleText(f.FormatScale > 0 ? f.FormatScale : TCustomDrawing::ReadableScale);
         QString holds = f.NoViews ? TranslateText("с таблицами в натуральную величину")
                         : f.TablesReduced < 1
                             ? TranslateFormat("с таблицами в натуральную величину и видами в масштабе %s", scale)
                             : TranslateFormat("в масштабе %s", scale);
-        holds += f.Format.isEmpty() ? TranslateText(" его не вмещает ни один формат.")
-                                    : TranslateFormat(" его вмещает формат %s.", f.Format);
-        FFormatShortages << made + QStringLiteral("; ") + holds;
+        if (!f.Format.isEmpty())
+            holds += TranslateFormat(" его вмещает формат %s.", f.Format);
+        else if (f.NoViews)
+            holds += TranslateFormat(" его не вмещает ни один формат до %s.", f.Largest);
+        else
+            holds += TranslateFormat(" с номерами позиций врозь его не вмещает ни один формат до %s.", f.Largest);
+        return made + QStringLiteral("; ") + holds;
     }
+    return {};
+}
+
+void TDrawingMaker::PutSheet(TCustomDrawing &Sheet, const QString &Name)
+{
+    const QString told = FormatShortageText(Name, Sheet);
+    if (!told.isEmpty())
+        (Sheet.FormatShortage().Moved ? FFormatMoves : FFormatShortages) << told;
     if (FDrawingsLibrary) {
         // Two sheets of one name (two blocks named alike) would leave only the
         // later in the library: the later takes a number.

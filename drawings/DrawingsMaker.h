@@ -192,6 +192,11 @@ public:
     void MakeDeliveryTables(TSpecifTables &Tables);
     // Every node of the block tree, the root first.
     TBlockModelList &ModelList() noexcept { return FModelList; }
+    // The line of the run's end message on Sheet, named Name, that its
+    // format did not hold as chosen (empty: nothing to tell): the format it
+    // moved onto and why, or what was made smaller and the format that
+    // would hold it.
+    static QString FormatShortageText(const QString &Name, const TCustomDrawing &Sheet);
 
 private:
     bool MaterialDrawing(const TDrawingObj &Obj) const;

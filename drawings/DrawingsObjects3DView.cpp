@@ -460,6 +460,21 @@ TMatrix4 TObjViewDrawer::Draw(TDesigner3D &DS, const TList3D &List3D, TObject3D 
     return m;
 }
 
+void TObjViewDrawer::DrawAgain()
+{
+    TObjectViewRect *root = FRectList.ModelRect.get();
+    if (!root)
+        return;
+    // The leaders of the earlier scale are placed anew.
+    for (TObjectViewRect *r : FRectList)
+        r->SPCPos = r->SPCStart = T2DPoint{0, 0};
+    root->BlockBufer = &OblBufer();
+    root->DrawLines({}, FHL->TransformationMatrix);
+    FViewGabarits4P = Gabarits4P();
+    const double s = DraftState().mstb;
+    FViewGabarits = TBoundRect2P(root->Min.x / s, root->Min.y / s, root->Max.x / s, root->Max.y / s);
+}
+
 void TObjViewDrawer::AddHLLinesToRects(THLModel &HL)
 {
     bool cancel = false;

@@ -65,6 +65,12 @@ public:
     TMatrix4 Draw(TDesigner3D &DS, const TList3D &List3D, TObject3D *AParentObj = nullptr);
     // The same for one object, with its own designer.
     TMatrix4 Draw(TObject3D &AObj);
+    // Writes the lines of the last Draw into the (cleared) layer again at
+    // the current scale: the projection, the hidden lines and the joined
+    // lines do not depend on the scale, so a sheet trying its views at
+    // several scales projects them once. The rectangles keep what the last
+    // Draw and the leaders' choice made of them.
+    void DrawAgain();
     // The hidden-line model's pieces sorted to the rectangles, fused and
     // drawn.
     void AddHLLinesToRects(THLModel &HL);

@@ -281,7 +281,12 @@ void TSpecificSheet::BuildPages(TOblBufer &ALayer)
     if (made.Reduced < 1) {
         TPagination reducedOnChosen = std::move(made);
         made = {};
-        for (const TSheetFormat &f : LargerFormats(FShtampDrawer->FrameFormat())) {
+        FFormatShortage.Reason = TFormatShortage::rsTables;
+        FFormatShortage.Chosen = TShtampDrawer::FormatName(FShtampDrawer->FrameFormat());
+        const std::vector<TSheetFormat> larger = LargerFormats(FShtampDrawer->FrameFormat());
+        const TSheetFormat &largest = larger.empty() ? FShtampDrawer->FrameFormat() : larger.back();
+        FFormatShortage.Largest = TShtampDrawer::FormatName(largest.Format, largest.Kratn);
+        for (const TSheetFormat &f : larger) {
             // A format narrower than the widest table is not tried.
             if (TShtampDrawer::FormatArea(f.Format, f.Kratn, f.Horiz, 1).Width() + eps < reducedOnChosen.Widest)
                 continue;

@@ -1,6 +1,7 @@
 // A kitchen of fifteen cabinets side by side, each made as the hand-made
 // cabinet of CabinetFixture.h: blocks "Шкаф 1" to "Шкаф 15", 300 to
-// 1000 mm wide in steps of 50 (9.75 m in all), 105 panels. The sides of all
+// 1000 mm wide in steps of 50 (9.75 m in all), 105 panels. Longer rows
+// (30 cabinets, 30.75 m; 60, 106.5 m) go on in the same steps. The sides of all
 // cabinets are one part (position 1); every cabinet's top and bottom,
 // shelf, back and door are parts of their own (positions 2 to 61), so a
 // sheet of the whole kitchen carries many leaders.
@@ -17,9 +18,10 @@ inline double CabinetWidth(int I)
     return 300 + 50 * I;
 }
 
-// Fills DS's model with the kitchen (the model is emptied first) and names
-// Article (when given) as its product.
-inline std::vector<cabinet::TCabinet> MakeKitchen(TDesigner3D &DS, TFurnArticle *Article = nullptr)
+// Fills DS's model with the kitchen of Count cabinets (the model is emptied
+// first) and names Article (when given) as its product.
+inline std::vector<cabinet::TCabinet> MakeKitchen(TDesigner3D &DS, TFurnArticle *Article = nullptr,
+                                                  int Count = CabinetCount)
 {
     TModel3D *m = DS.Model();
     m->Clear();
@@ -29,7 +31,7 @@ inline std::vector<cabinet::TCabinet> MakeKitchen(TDesigner3D &DS, TFurnArticle 
     }
     std::vector<cabinet::TCabinet> r;
     double x = 0;
-    for (int i = 0; i < CabinetCount; ++i) {
+    for (int i = 0; i < Count; ++i) {
         std::array<QString, 5> pos{QStringLiteral("1")};
         for (int k = 1; k < 5; ++k)
             pos[size_t(k)] = QString::number(1 + 4 * i + k);
@@ -39,10 +41,11 @@ inline std::vector<cabinet::TCabinet> MakeKitchen(TDesigner3D &DS, TFurnArticle 
     return r;
 }
 
-// The kitchen as a model file; throws when it can not be written.
-inline void WriteKitchenFile(const QString &FileName)
+// The kitchen of Count cabinets as a model file; throws when it can not be
+// written.
+inline void WriteKitchenFile(const QString &FileName, int Count = CabinetCount)
 {
-    cabinet::WriteModelFile(FileName, [](TDesigner3D &DS, TFurnArticle *A) { MakeKitchen(DS, A); });
+    cabinet::WriteModelFile(FileName, [Count](TDesigner3D &DS, TFurnArticle *A) { MakeKitchen(DS, A, Count); });
 }
 
 } // namespace kitchen

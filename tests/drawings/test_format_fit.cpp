@@ -27,6 +27,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <typeinfo>
 
 extern const char HostProgramDir[];
 
@@ -267,14 +269,14 @@ protected:
 
     // The sheet of the model (Block null) or of a block at the scale Mstb
     // asks for, with the title block kind Kind (A3 portrait unless Format
-    // and Horiz say otherwise).
+    // and Horiz say otherwise; multiplicity Kratn).
     std::unique_ptr<TCustomDrawing> Sheet(TObject3D *Block, TShtampType Kind, double Mstb, int Format = 3,
-                                          bool Horiz = false)
+                                          bool Horiz = false, int Kratn = 1)
     {
         TCreateDrawingsParamsSet &set = *Params().ActiveSet();
         set.Shtamp->ShtampType = Kind;
         set.Shtamp->MashFormat = Format;
-        set.Shtamp->MashKratn = 1;
+        set.Shtamp->MashKratn = Kratn;
         set.Shtamp->MashOrientHoriz = Horiz;
         set.Assembly->ModelViewParams.DrawMstb = Mstb;
         set.AssemblyOnBlocks->ModelViewParams.DrawMstb = Mstb;
@@ -357,6 +359,107 @@ TEST_F(FormatFitSheets, LargestStandardScaleThatFits)
             EXPECT_TRUE(g.Width() > area.Width() || g.Height() > area.Height())
                 << ScaleText(*(it - 1)) << " " << g.Width() << " x " << g.Height();
     }
+}
+
+namespace {
+
+// Every element of Layer and of the blocks it holds (indented), by kind
+// and by the size of its box, rounded to 0.01 of the layer's units: what a
+// sheet holds whatever it was moved by.
+std::multiset<std::string> Elements(const TOblBufer &Layer)
+{
+    std::multiset<std::string> r;
+    for (int i = 0; i < Layer.Count(); ++i) {
+        TElement &e = *Layer.Items(i);
+        Pnt a, b;
+        e.Gabarit(a, b);
+        r.insert(std::string(typeid(e).name()) + " " + std::to_string(std::lround((b.xp - a.xp) * 100)) + " x " +
+                 std::to_string(std::lround((b.yp - a.yp) * 100)));
+        if (const TOblBufer *nested = e.NestedBufer())
+            for (const std::string &n : Elements(*nested))
+                r.insert("  " + n);
+    }
+    return r;
+}
+
+} // namespace
+
+// The views of a fitted sheet are projected once and written again at each
+// later scale tried: the kitchen's assembly fitted into A0×2 and its first
+// cabinet fitted into A3, each made at the second or a later scale tried,
+// hold line for line, number for number and leader for leader what the
+// same sheet drawn at that scale alone holds.
+TEST_F(FormatFitSheets, ViewsProjectedOnceDrawAsProjectedAtTheirScale)
+{
+    const std::vector<cabinet::TCabinet> cabinets = kitchen::MakeKitchen(FDesigner, FArticle.get());
+    struct Case
+    {
+        const char *Name;
+        TObject3D *Block;
+        int Format, Kratn;
+        bool Horiz;
+    } cases[] = {{"assembly on A0x2", nullptr, 0, 2, true}, {"first cabinet on A3", cabinets[0].Block, 3, 1, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::unique_ptr<TCustomDrawing> fitted = Sheet(c.Block, shtA4, 1, c.Format, c.Horiz, c.Kratn);
+        const double scale = fitted->OblOkn().Items(1)->MstbW;
+        // The same sheet with no title block, drawn at that scale alone:
+        // the block's tables stand under its views there, beside them on
+        // the fitted sheet, at their paper size both.
+        const std::unique_ptr<TCustomDrawing> alone = Sheet(c.Block, shtNone, scale);
+        const std::multiset<std::string> got = Elements(*fitted->OblOkn().TekBufer()),
+                                         want = Elements(*alone->OblOkn().TekBufer());
+        EXPECT_GT(got.size(), 60u);
+        std::vector<std::string> missing, extra;
+        std::set_difference(want.begin(), want.end(), got.begin(), got.end(), std::back_inserter(missing));
+        std::set_difference(got.begin(), got.end(), want.begin(), want.end(), std::back_inserter(extra));
+        EXPECT_TRUE(missing.empty()) << missing.size() << ", first: " << missing.front();
+        EXPECT_TRUE(extra.empty()) << extra.size() << ", first: " << extra.front();
+    }
+}
+
+// A kitchen of 30 cabinets (30.75 m) fitted from A4 portrait: no format up
+// to A0×3 holds it at a readable scale with its numbers apart, A0×4
+// landscape does at 1:10. It goes there, its drawing inside that format's
+// area, and the run's line names the format, the scale and why A4 did not
+// do (it stayed on A4, shrunk to 1:135.13, told "1:inf").
+TEST_F(FormatFitSheets, LongKitchenGoesOntoTheFormatThatHoldsIt)
+{
+    kitchen::MakeKitchen(FDesigner, FArticle.get(), 30);
+    const std::unique_ptr<TCustomDrawing> sheet = Sheet(nullptr, shtA4, 1, 4, false);
+    const TCustomDrawing::TFormatShortage &told = sheet->FormatShortage();
+    const TShtampDrawer::TSheetFormat f = sheet->ShtampDrawer().FrameFormat();
+    EXPECT_TRUE(told.Moved);
+    EXPECT_FALSE(told.ViewsShrunk);
+    EXPECT_EQ(TShtampDrawer::FormatName(f).toStdString(), "А0×4 альбомный");
+    EXPECT_EQ(ScaleText(sheet->OblOkn().Items(1)->MstbW), ScaleText(0.1));
+    EXPECT_TRUE(Inside(Content(sheet->OblOkn()), TShtampDrawer::FormatArea(f.Format, f.Kratn, f.Horiz, 1)));
+    EXPECT_EQ(TDrawingMaker::FormatShortageText(QStringLiteral("Кухня.000_СБ"), *sheet).toStdString(),
+              "«Кухня.000_СБ»: формат А0×4 альбомный, масштаб 1:10 — на А4 книжный его виды не помещаются и в "
+              "масштабе 1:50");
+}
+
+// A kitchen of 60 cabinets (106.5 m) fitted into A0×9 landscape, the
+// largest format: its numbers stand apart at 1:10 only, where no format
+// holds it. It stays on A0×9 at the largest scale of the series that holds
+// it, numbers crowded but at their paper size, and the run's line says so
+// with real numbers: the scale it was made at, the scale and the largest
+// format the search went to.
+TEST_F(FormatFitSheets, KitchenNoFormatHoldsIsToldWithRealNumbers)
+{
+    kitchen::MakeKitchen(FDesigner, FArticle.get(), 60);
+    const std::unique_ptr<TCustomDrawing> on9 = Sheet(nullptr, shtA4, 1, 0, true, 9);
+    const TCustomDrawing::TFormatShortage &told = on9->FormatShortage();
+    const TShtampDrawer::TSheetFormat f = on9->ShtampDrawer().FrameFormat();
+    const double scale = on9->OblOkn().Items(1)->MstbW;
+    EXPECT_FALSE(told.Moved);
+    EXPECT_FALSE(told.ViewsShrunk);
+    EXPECT_TRUE(InSeries(scale)) << ScaleText(scale);
+    EXPECT_EQ(TShtampDrawer::FormatName(f).toStdString(), "А0×9 альбомный");
+    EXPECT_TRUE(Inside(Content(on9->OblOkn()), TShtampDrawer::FormatArea(f.Format, f.Kratn, f.Horiz, 1)));
+    EXPECT_EQ(TDrawingMaker::FormatShortageText(QStringLiteral("Кухня.000_СБ"), *on9).toStdString(),
+              "«Кухня.000_СБ» сделан в масштабе 1:" + QString::number(1 / scale, 'g', 6).toStdString() +
+                  "; в масштабе 1:50 с номерами позиций врозь его не вмещает ни один формат до А0×9.");
 }
 
 namespace {
@@ -532,11 +635,12 @@ double SmallestText(const TOblOkn &Sheet)
 // A0×2 landscape, and made with the furniture title block: every view of
 // every sheet at a scale of the standard series, no text smaller than the
 // run's text height, no text of a table outside its cell (the
-// specifications' tables too). A fitted sheet
-// lies inside the free area of its own
-// frame, which is the chosen format unless the run's message names the
-// sheet with a larger one; the named format and scale are the sheet's, at
-// a readable scale.
+// specifications' tables too). A fitted sheet lies inside the free area of
+// its own frame, which is the chosen format unless the run's message names
+// the sheet with a larger one and why the chosen one did not do; the named
+// format and scale are the sheet's, at a readable scale. The kitchen's
+// assembly, which holds A0 landscape and A0×2 at 1:10 with its numbers
+// apart, goes onto A0 from the smaller formats and stays on A0×2.
 TEST_F(FormatFit, EverySheetAtAStandardScaleOnAFormatThatHoldsIt)
 {
     struct Case
@@ -545,11 +649,12 @@ TEST_F(FormatFit, EverySheetAtAStandardScaleOnAFormatThatHoldsIt)
         TShtampType Kind;
         int Format, Kratn;
         bool Horiz;
+        const char *KitchenAssembly;   // its format (at 1:10); null: not fitted
     } cases[] = {
-        {"A4 portrait", shtA4, 4, 1, false},
-        {"A3 landscape", shtA4, 3, 1, true},
-        {"A0x2 landscape", shtA4, 0, 2, true},
-        {"furniture title block", shtMebShtamp, 4, 1, false},
+        {"A4 portrait", shtA4, 4, 1, false, "А0 альбомный"},
+        {"A3 landscape", shtA4, 3, 1, true, "А0 альбомный"},
+        {"A0x2 landscape", shtA4, 0, 2, true, "А0×2 альбомный"},
+        {"furniture title block", shtMebShtamp, 4, 1, false, nullptr},
     };
     // The specification sheets too: their tables are checked with the others.
     Params().ActiveSet()->Specif->FileFormats = uint8_t(1u << ffLDW);
@@ -560,7 +665,9 @@ TEST_F(FormatFit, EverySheetAtAStandardScaleOnAFormatThatHoldsIt)
             Format(c.Kind, c.Format, c.Kratn, c.Horiz);
             Run();
             ASSERT_GE(FWindows.Items.size(), 7u);
-            // "«name»: формат А3 альбомный, масштаб 1:20" per moved sheet.
+            // "«name»: формат А3 альбомный, масштаб 1:20 — на А4 книжный …"
+            // per moved sheet, why it moved named with the chosen format.
+            const QString chosen = TShtampDrawer::FormatName({c.Format, c.Kratn, c.Horiz});
             QMap<QString, QPair<QString, QString>> moved;
             for (const QString &m : FHost.Messages) {
                 EXPECT_FALSE(m.contains(QStringLiteral("уменьшен"))) << m.toStdString();
@@ -569,7 +676,9 @@ TEST_F(FormatFit, EverySheetAtAStandardScaleOnAFormatThatHoldsIt)
                     if (line.startsWith(QStringLiteral("«")) && at > 0) {
                         const QStringList rest = line.mid(at + 10).split(QStringLiteral(", масштаб "));
                         ASSERT_EQ(rest.size(), 2) << line.toStdString();
-                        moved[line.mid(1, at - 1)] = {rest[0], rest[1]};
+                        const QStringList why = rest[1].split(QStringLiteral(" — на ") + chosen + QLatin1Char(' '));
+                        ASSERT_EQ(why.size(), 2) << line.toStdString();
+                        moved[line.mid(1, at - 1)] = {rest[0], why[0]};
                     }
                 }
             }
@@ -586,6 +695,10 @@ TEST_F(FormatFit, EverySheetAtAStandardScaleOnAFormatThatHoldsIt)
                 if (c.Kind != shtA4)
                     continue;
                 const TShtampDrawer::TSheetFormat f = FrameFormat(sheet);
+                if (kitchen && w->Caption.endsWith(QStringLiteral("СБ"))) {
+                    EXPECT_EQ(TShtampDrawer::FormatName(f).toStdString(), c.KitchenAssembly);
+                    EXPECT_EQ(ScaleText(sheet.Items(1)->MstbW), ScaleText(0.1));
+                }
                 // A specification over pages stands beside its first frame
                 // (LongSpecificationGoesOverPages).
                 if (!w->Caption.contains(QStringLiteral("Спецификация")))

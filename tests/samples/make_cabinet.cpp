@@ -3,6 +3,7 @@
 // README and for trying the drawing run by hand:
 //   tv_sample_cabinet cabinet.q3d
 //   tv_sample_cabinet --kitchen kitchen.q3d
+//   tv_sample_cabinet --kitchen=30 kitchen30.q3d   (a longer row of cabinets)
 #include "KitchenFixture.h"
 
 #include "furniture/FurnPanel.h"
@@ -15,14 +16,27 @@
 namespace {
 
 const char *const Usage = "usage: tv_sample_cabinet <file.q3d>\n"
-                          "       tv_sample_cabinet --kitchen <file.q3d>\n";
+                          "       tv_sample_cabinet --kitchen[=<cabinets>] <file.q3d>\n";
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const bool kitchen = argc == 3 && QString::fromLocal8Bit(argv[1]) == QLatin1String("--kitchen");
+    // "--kitchen" or "--kitchen=<cabinets>" (1 to 200).
+    const QString option = argc == 3 ? QString::fromLocal8Bit(argv[1]) : QString();
+    int cabinets = 0;
+    if (option == QLatin1String("--kitchen"))
+        cabinets = kitchen::CabinetCount;
+    else if (option.startsWith(QLatin1String("--kitchen="))) {
+        bool ok = false;
+        cabinets = option.mid(10).toInt(&ok);
+        if (!ok || cabinets < 1 || cabinets > 200) {
+            QTextStream(stderr) << "tv_sample_cabinet: the number of cabinets must be 1 to 200: " << option << '\n';
+            return 2;
+        }
+    }
+    const bool kitchen = cabinets > 0;
     const QString arg = argc == 2 || kitchen ? QString::fromLocal8Bit(argv[argc - 1]) : QString();
     if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
         QTextStream(stdout) << Usage;
@@ -39,7 +53,7 @@ int main(int argc, char **argv)
     try {
         RegisterFurnitureClasses();
         if (kitchen)
-            kitchen::WriteKitchenFile(arg);
+            kitchen::WriteKitchenFile(arg, cabinets);
         else
             cabinet::WriteCabinetFile(arg);
     } catch (const std::exception &e) {
