@@ -574,6 +574,15 @@ void TButtHelper::Draw(TButtHelperData &Data, const TDrButtList &Butts)
                     }
                 });
                 pb = pb + shift;
+                // The close fit leaves the leader out of its trial and may
+                // bring the marker up to the edge: it keeps the leader.
+                if (e->IsLine()) {
+                    const double out = e->AsLine().LineAngle() - std::numbers::pi / 2;
+                    const Pnt dir{std::cos(out), std::sin(out)};
+                    const double depth = (pb.xp - pa.xp) * dir.xp + (pb.yp - pa.yp) * dir.yp;
+                    if (const double lead = ButtsShortSignLead(); depth < lead)
+                        pb = pb + dir * (lead - depth);
+                }
             }
             placeInside([&](TOblBufer &Into) {
                 AddSpecznak(Into, 35, pa);

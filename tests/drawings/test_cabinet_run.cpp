@@ -468,6 +468,8 @@ TEST_F(CabinetRun, BandSignsWholeWithTheProgramsHooks)
 {
     RegisterDraftCommands();
     const auto hooks = qScopeGuard([] { SetDraftHooks(nullptr); });
+    // The dimension style the programs start with.
+    TDraftValueScope<bool> italic(DraftState().ParRazmer80.Italic, true);
     SetProgramFolders(QString::fromUtf8(HostProgramDir), FSettings.Settings);
     OpenCabinet();
     TCreateDrawingsParamsDrawingAdvanced &adv = *Params().ActiveSet()->Drawing->AdvParams;
