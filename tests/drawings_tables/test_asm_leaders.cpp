@@ -302,7 +302,8 @@ TCloseRun WorstCloseRun(const TSheetParts &P, double D)
 class AsmLeaders : public PanelDrawersTest
 {
 protected:
-    AsmLeaders()
+    // The dimension texts upright and italic (the programs' start).
+    AsmLeaders() : FItalic(DraftState().ParRazmer80.Italic, true)
     {
         FArticle = TObject3D::CreateTemp<TFurnArticle>(&FDesigner);
         TCreateDrawingsParamsSet &set = *Params().ActiveSet();
@@ -358,6 +359,7 @@ protected:
         return parts;
     }
 
+    TDraftValueScope<bool> FItalic;
     T3DPtr<TFurnArticle> FArticle;
 };
 
@@ -512,6 +514,8 @@ struct TLeaderReading
     int DimStrikes = 0;     // leaders through a dimension's text, numbers on one
     std::string DimStrikeWhere;
     int DimCrossings = 0;   // leaders across a dimension or extension line
+    double DimAlong = 0;    // the longest stretch of a leader along a dimension or extension line, in number heights
+    std::string DimAlongWhere;
     int ViewStrikes = 0;    // numbers a line of the views runs through
     int Unreached = 0;      // leaders that end off their number's shelf or circle
     std::string ViewStrikeWhere;
@@ -580,6 +584,11 @@ TLeaderReading ReadLeaders(const TSheetParts &P, const std::vector<double> &Widt
                         r.Along = along;
                         r.AlongWhere = "number " + Box(num) + " along " + Box(TBoundRect2P(s.A, s.B));
                     }
+        for (const TSeg &s : P.DimLines)
+            if (const double along = CloseLength(l, s, near) / height; along > r.DimAlong) {
+                r.DimAlong = along;
+                r.DimAlongWhere = "number " + Box(num) + " along " + Box(TBoundRect2P(s.A, s.B));
+            }
         for (const TBoundRect2P &d : P.DimBoxes)
             if (SegInBox(l, d, height / 100) || BoxesOverlap(num, d, height / 100)) {
                 ++r.DimStrikes;
@@ -660,6 +669,8 @@ TEST_P(AsmLeadersOnFormat, NumbersBesideTheirCabinets)
             EXPECT_LE(r.WorstOver, 4.0) << r.Worst << ", scale " << scale;
             EXPECT_LE(r.WorstAside, 3.0);
             EXPECT_LE(r.Along, 1.0) << r.AlongWhere;
+            // Across a dimension or extension line square on, never along it.
+            EXPECT_LE(r.DimAlong, 0.25) << r.DimAlongWhere << ", scale " << scale;
             EXPECT_EQ(r.DimStrikes, 0) << r.DimStrikeWhere << ", scale " << scale;
             EXPECT_EQ(r.ViewStrikes, 0) << r.ViewStrikeWhere << ", scale " << scale;
             EXPECT_EQ(r.Unreached, 0);
