@@ -293,6 +293,15 @@ Pnt ButtsClearShift(TButtHelperData &Data, TOblBufer &Target, TSizedGroup Side,
     });
 }
 
+// How far out from its edge a short sign's marker centre stands at the
+// least: the marker (a circle 5 mm across on paper) wholly off the edge and
+// a leader long enough to show its arrow. Nearer, the leader from the edge
+// to the marker has no length and is not drawn.
+double ButtsShortSignLead()
+{
+    return SignMm(5) + ButtsStep() / 4;
+}
+
 // Builds a sign into a scratch layer, appends it to the target and keeps
 // the target's rectangles up to date.
 void ButtsAddSign(TButtHelperData &Data, TOblBufer &Target, const std::function<void(TOblBufer &)> &Build)
@@ -391,20 +400,20 @@ TButtHelperData::~TButtHelperData() = default;
 
 double TButtHelper::ShortSignRoom()
 {
-    // The depth of a sign on its shortest leader, measured as it is drawn
-    // (its marker is about 11 mm on paper whatever the text height), and
-    // half a step to keep it clear of the edge and of the dimension. A
-    // fixed 15 mm took up to 7 mm more than the sign on every side that has
-    // one, enough to drop a door's sheet from 1:5 to 1:10 on A4.
+    // The depth of a sign on its shortest leader (its marker wholly off the
+    // edge), measured as it is drawn, and a quarter step to keep it clear of
+    // the dimension. A fixed 15 mm took up to 7 mm more than the sign on
+    // every side that has one, enough to drop a door's sheet from 1:5 to
+    // 1:10 on A4.
     const double step = ButtsStep();
-    const Pnt at{0, 0}, end{0, -step / 8};
+    const Pnt at{0, 0}, end{0, -ButtsShortSignLead()};
     TButtsTrial sign([&](TOblBufer &Into) {
         AddSpecznak(Into, 35, at);
         BuildMarkedLeader(SignCode(35), true, at, QString(), QString(), QStringLiteral("88"), end);
     });
     const TBoundRect2P box = sign.Drawer.Gabarits();
     const double depth = box.Height() > 0 && std::isfinite(box.Height()) ? box.Height() : 15 / DraftState().mstb;
-    return depth + step / 2;
+    return depth + step / 4;
 }
 
 TSizedGroup TButtHelper::ElementSide(const T2DElement &E, const TBoundRect4P &Bounds)
@@ -483,13 +492,14 @@ void TButtHelper::Draw(TButtHelperData &Data, const TDrButtList &Butts)
             const int depths = adv->ButtsDrawType == bdShort
                                    ? std::max(12, int(std::ceil(TButtHelper::ShortSignRoom() / (step / 8))))
                                    : 12;
+            const double nearest = adv->ButtsDrawType == bdShort ? ButtsShortSignLead() : step / 8;
             for (int j = 0; j <= 16; ++j) {
                 const double along = along0 + (j % 2 ? 1 : -1) * ((j + 1) / 2) * len / 32;
                 if (along <= gap || along >= len - gap)
                     continue;
                 pa = Pnt{l.Pos1.x + along * std::cos(ang), l.Pos1.y + along * std::sin(ang)};
                 for (int i = 1; i <= depths; ++i) {
-                    const double d = i * step / 8;
+                    const double d = nearest + (i - 1) * step / 8;
                     pb = Pnt{pa.xp + d * std::cos(out), pa.yp + d * std::sin(out)};
                     TButtsTrial trial(Build);
                     if (ButtsSignOutside(Data, side, step / 100, trial) &&
@@ -564,6 +574,15 @@ void TButtHelper::Draw(TButtHelperData &Data, const TDrButtList &Butts)
                     }
                 });
                 pb = pb + shift;
+                // The close fit leaves the leader out of its trial and may
+                // bring the marker up to the edge: it keeps the leader.
+                if (e->IsLine()) {
+                    const double out = e->AsLine().LineAngle() - std::numbers::pi / 2;
+                    const Pnt dir{std::cos(out), std::sin(out)};
+                    const double depth = (pb.xp - pa.xp) * dir.xp + (pb.yp - pa.yp) * dir.yp;
+                    if (const double lead = ButtsShortSignLead(); depth < lead)
+                        pb = pb + dir * (lead - depth);
+                }
             }
             placeInside([&](TOblBufer &Into) {
                 AddSpecznak(Into, 35, pa);

@@ -1013,8 +1013,18 @@ void TDrawingMaker::Run(bool IsBeforeMake)
         if (!FCancel)
             MakeExports();
     }
+    // A Cancel pressed after the last sheet, while the window still stood,
+    // stops nothing: the user is told that everything was made.
+    bool lateCancel = false;
+    if (!FCancel && FCreatingProgress) {
+        FCreatingProgress->Settle();
+        lateCancel = FCreatingProgress->Cancel();
+    }
     if (FCancel)
         host.ShowMessage(CancelReport());
+    else if (lateCancel)
+        host.ShowMessage(TranslateText("«Отмена» нажата, когда все чертежи были уже созданы: создание чертежей "
+                                       "завершено полностью."));
     if (!FFormatMoves.isEmpty())
         host.ShowMessage(TranslateText("Выбранный в «Настройка штампа» формат не вмещает эти чертежи в читаемом масштабе "
                                        "с надписями и таблицами в натуральную величину, они сделаны на большем формате:") +

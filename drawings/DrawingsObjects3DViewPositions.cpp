@@ -698,15 +698,24 @@ int TSPCAligner::AlignOutside()
     const TDraftState &st = DraftState();
     const double s = st.mstb, h = st.ParRazmer80.htxtrn, u = 1 / s;
     const double gap = 2 * u;
-    // A number is twice the dimension text high and stands 2 mm above its
-    // shelf, which is 2 mm longer than the number; the shelf turns away
-    // from the leader, here always to the right.
-    const double textH = 2 * h * u;
-    const double boxH = 2 * u + textH * 1.25;
+    // A number on a shelf is twice the dimension text high and stands 2 mm
+    // above its shelf, which is 2 mm longer than the number; the shelf
+    // turns away from the leader, here always to the right. A number in a
+    // circle stands in its circle (10 mm across on paper, whatever the text
+    // height) wholly beyond the row's line, centred over the leader's end,
+    // and its leader aims at the circle's centre and ends on the circle.
+    const bool circled = FViewDrawer.Params().PositionsType == 2;
+    const double radius = 5 * u;
+    const double textH = circled ? 2 * radius : 2 * h * u;
+    const double boxH = circled ? 2 * radius : 2 * u + textH * 1.25;
     const size_t n = items.size();
     std::vector<double> widths(n);
     for (size_t i = 0; i < n; ++i)
-        widths[i] = TextWidthMstb(st.ParRazmer80.FontName, st.ParRazmer80.Italic, items[i]->Obj->ArtPos(), 2 * h, 1) + 3 * u;
+        widths[i] = circled ? 2 * radius
+                            : TextWidthMstb(st.ParRazmer80.FontName, st.ParRazmer80.Italic, items[i]->Obj->ArtPos(),
+                                            2 * h, 1) + 3 * u;
+    // The left end of a number's box from its slot (where its leader ends).
+    const auto boxFrom = [circled](double X, double W, bool Left) { return circled ? X - W / 2 : Left ? X - W : X; };
     const TBoundRect2P content = FViewDrawer.Gabarits();
 
     // The view's dimensions are drawn by now. No leader passes through
@@ -781,12 +790,21 @@ int TSPCAligner::AlignOutside()
         bool Left = false;    // the shelf turns left: the leader comes from the right
         double W = 0;         // the number's width with its shelf
         double A = 0;         // where the leader starts, across
-        double SY = 0, EY = 0;   // where the leader starts and ends, up; the number's shelf at EY
-        double BoxX0() const { return Left ? X - W : X; }
+        double SY = 0, EY = 0;   // where the leader starts, up, and the row's line: the number's box from EY up
+        bool Centred = false;    // the box centred on X (a circle)
+        double BoxX0() const { return Centred ? X - W / 2 : Left ? X - W : X; }
         double LeadX0() const { return std::min(X, A); }
         double LeadX1() const { return std::max(X, A); }
     };
     const double clear = textH + u;
+    // Where a leader ends: at its shelf's start, or on its circle on the
+    // way to the circle's centre.
+    const auto leaderEnd = [&](const TPlaced &P) {
+        if (!P.Centred)
+            return T2DPoint{P.X, P.EY};
+        const double cy = P.EY + radius, dx = P.A - P.X, dy = P.SY - cy, d = std::hypot(dx, dy);
+        return d > GeomAccuracy ? T2DPoint{P.X + radius * dx / d, cy + radius * dy / d} : T2DPoint{P.X, P.EY};
+    };
     // A leader leans a quarter millimetre, so that its shelf turns right.
     const double lean = u / 4;
     // How long two leaders may run side by side closer than a number's
@@ -803,7 +821,7 @@ int TSPCAligner::AlignOutside()
     // the object's room, so that a workshop finds it beside its part.
     const auto placeNear = [&](size_t I, bool Above, std::vector<TPlaced> &Out, const std::vector<TPlaced> &Others,
                                const auto &RowY) {
-        const auto seg = [](const TPlaced &P) { return std::array<T2DPoint, 2>{T2DPoint{P.A, P.SY}, T2DPoint{P.X, P.EY}}; };
+        const auto seg = [&](const TPlaced &P) { return std::array<T2DPoint, 2>{T2DPoint{P.A, P.SY}, leaderEnd(P)}; };
         const auto box = [&](const TPlaced &P) {
             return TBoundRect2P(P.BoxX0(), P.EY, P.BoxX0() + P.W, P.EY + boxH);
         };
@@ -828,7 +846,7 @@ int TSPCAligner::AlignOutside()
         const auto placed = [&](const TPlace &C) {
             const double y = RowY(C.Row);
             return TPlaced{I, C.Row, C.X, std::min(startY[I], y), std::max(startY[I], y + (Above ? 0 : boxH)),
-                           C.Left, widths[I], C.A, startY[I], y};
+                           C.Left, widths[I], C.A, startY[I], y, circled};
         };
         // The places of a row, added to the queue when the walk reaches
         // the row: no place of a row is nearer than the row's rise, so the
@@ -896,7 +914,7 @@ int TSPCAligner::AlignOutside()
             if (p.Row >= 0 && p.Row <= outermost + 1)
                 rowNumbers[size_t(p.Row)].emplace_back(p.BoxX0() - gap, p.BoxX0() + p.W + gap);
         const auto onNumber = [&](const TPlace &C) {
-            const double x0 = C.Left ? C.X - widths[I] : C.X, x1 = x0 + widths[I];
+            const double x0 = boxFrom(C.X, widths[I], C.Left), x1 = x0 + widths[I];
             return std::any_of(rowNumbers[size_t(C.Row)].begin(), rowNumbers[size_t(C.Row)].end(),
                                [&](const std::pair<double, double> &N) { return N.first < x1 && x0 < N.second; });
         };
@@ -1026,7 +1044,7 @@ int TSPCAligner::AlignOutside()
             const double y0 = std::min(ay, y), y1 = std::max(ay, y + (Above ? 0 : boxH));
             r.resize(3 * Out.size() + dims.size());
             TSpan *end = r.data();
-            const double b0 = Left ? -w : 0, b1 = Left ? 0 : w;   // own box from the slot
+            const double b0 = boxFrom(0, w, Left), b1 = b0 + w;   // own box from the slot
             const double l0 = Left ? 0 : -lean, l1 = Left ? lean : 0;   // own leader from the slot
             for (const TPlaced &p : Out) {
                 const double px0 = p.BoxX0(), px1 = px0 + p.W;
@@ -1107,7 +1125,7 @@ int TSPCAligner::AlignOutside()
                         const double y = rowY(r);
                         Out.push_back(TPlaced{I, r, f, std::min(startY[I], y), std::max(startY[I], y + (Above ? 0 : boxH)),
                                               left, widths[I], left ? lo[I] : std::clamp(f - lean, lo[I], hi[I]),
-                                              startY[I], y});
+                                              startY[I], y, circled});
                         rows = std::max(rows, r + 1);
                         return true;
                     }
@@ -1154,10 +1172,10 @@ int TSPCAligner::AlignOutside()
             double x = lo[i] + lean;
             for (const TPlaced &p : Out)
                 if (p.Row == 0)
-                    x = std::max(x, p.BoxX0() + p.W + gap);
+                    x = std::max(x, p.BoxX0() + p.W + gap + (circled ? widths[i] / 2 : 0));
             const double y = rowY(0);
             Out.push_back(TPlaced{i, 0, x, std::min(startY[i], y), std::max(startY[i], y + (Above ? 0 : boxH)), false, widths[i],
-                                  std::clamp(x - lean, lo[i], hi[i]), startY[i], y});
+                                  std::clamp(x - lean, lo[i], hi[i]), startY[i], y, circled});
         }
         return later.empty() ? rows : rowLimit + 1;
     };
@@ -1242,7 +1260,7 @@ int TSPCAligner::AlignOutside()
         const double y = above ? content.TopRight.yp + gap + row * (boxH + gap)
                                : content.BottomLeft.yp - gap - boxH - row * (boxH + gap);
         items[p.Item]->SPCStart = T2DPoint{p.A, startY[p.Item]};
-        items[p.Item]->SPCPos = T2DPoint{p.X, y};
+        items[p.Item]->SPCPos = T2DPoint{p.X, circled ? y + radius : y};
     }
     return crowded;
 }

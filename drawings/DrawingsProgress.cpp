@@ -102,6 +102,11 @@ public:
         FWindow->NextProgress();
     }
     bool Cancel() const override { return FWindow->Cancel(); }
+    void Settle() override
+    {
+        TDraftStateKeep keep;
+        FWindow->Settle();
+    }
 
 private:
     std::unique_ptr<IDrawingProgress> FWindow;

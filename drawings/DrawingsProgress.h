@@ -24,6 +24,9 @@ public:
     virtual void NextProgress() = 0;
     // Set once the user pressed Cancel; never reset.
     virtual bool Cancel() const = 0;
+    // Takes in what the user did since the last report shown, so that a
+    // Cancel pressed after the last step is seen (Cancel() then tells).
+    virtual void Settle() {}
 };
 
 // Opens a window with that caption and that many steps; the window closes

@@ -51,6 +51,7 @@ public:
     }
     void NextProgress() override { FForm->NextProgress(); }
     bool Cancel() const override { return FForm->Cancel(); }
+    void Settle() override { QCoreApplication::processEvents(); }
 
 private:
     std::unique_ptr<TFormProgress> FForm;

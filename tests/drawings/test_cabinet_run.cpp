@@ -6,6 +6,7 @@
 #include "KitchenFixture.h"
 #include "PanelDrawersTestSupport.h"
 
+#include "draft2d/commands/DraftCommandHooks.h"
 #include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/Lstamp.h"
 #include "draft2d/model/TypebufOkn.h"
@@ -23,6 +24,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <cmath>
 #include <functional>
@@ -406,6 +408,131 @@ TEST_F(CabinetRun, ShortBandSignsReadTheirTableRows)
         EXPECT_EQ(signs, c.Numbers);
         EXPECT_EQ(rows, c.Rows);
     }
+}
+
+namespace {
+
+// A band sign as the sheet holds it: its texts and whether it has its
+// marker (a circle) besides its leader.
+struct TReadSign
+{
+    QStringList Texts;
+    bool Marker = false;
+    int Lines = 0;
+};
+
+void ReadBandSigns(const TOblBufer &B, std::vector<TReadSign> &Out, QStringList &TableNumbers)
+{
+    for (int i = 0; i < B.Count(); ++i) {
+        const TElement &e = *B.Items(i);
+        const TOblBufer *nested = e.NestedBufer();
+        if (!nested)
+            continue;
+        if (e.nom == ekSpecznak) {
+            const int kind = static_cast<const TSpecznak &>(e).nomspc;
+            if (kind != 25 && kind != 35)
+                continue;
+            std::vector<TPdElem> parts;
+            PdCollect(*nested, parts);
+            TReadSign sign;
+            for (const TPdElem &p : parts) {
+                if (p.Kind == ekText && !p.Text.isEmpty())
+                    sign.Texts << p.Text;
+                sign.Marker = sign.Marker || p.Kind == ekOkr;
+                sign.Lines += int(p.Kind == ekLin);
+            }
+            Out.push_back(sign);
+        } else if (e.nom == ekBlock && e.BlockName() == QStringLiteral("Таблица используемых кромок")) {
+            std::vector<TPdElem> parts;
+            PdCollect(*nested, parts);
+            for (const TPdElem &p : parts)
+                if (p.Kind == ekText)
+                    TableNumbers << p.Text;
+        } else if (e.nom == ekBlock) {
+            ReadBandSigns(*nested, Out, TableNumbers);
+        }
+    }
+}
+
+} // namespace
+
+// The band signs of the cabinet's door and side, made with the drafting
+// hooks the programs run with (which rebuild a sign that a view's move
+// transforms), with the furniture title block and fitted into the GOST
+// format: numbered signs ("Спецзнаки с номерами и расшифровкой под
+// чертежом") each with its circle and its number, the numbers counted from
+// 1, and the band table under the drawing with a row for each number; signs
+// with the bands' designations ("Спецзнаки с обозначениями кромок") each
+// with its designation.
+TEST_F(CabinetRun, BandSignsWholeWithTheProgramsHooks)
+{
+    RegisterDraftCommands();
+    const auto hooks = qScopeGuard([] { SetDraftHooks(nullptr); });
+    // The dimension style the programs start with.
+    TDraftValueScope<bool> italic(DraftState().ParRazmer80.Italic, true);
+    SetProgramFolders(QString::fromUtf8(HostProgramDir), FSettings.Settings);
+    OpenCabinet();
+    TCreateDrawingsParamsDrawingAdvanced &adv = *Params().ActiveSet()->Drawing->AdvParams;
+    const struct
+    {
+        const char *Name;
+        TShtampType Kind;
+        int Format;
+        bool Horiz;
+    } formats[] = {{"furniture title block", shtMebShtamp, 4, false},
+                   {"A4 portrait", shtA4, 4, false},
+                   {"A3 landscape", shtA4, 3, true},
+                   {"A0", shtA4, 0, false}};
+    for (const auto &f : formats)
+        for (const TButtDrawType kind : {bdShort, bdFull}) {
+            SCOPED_TRACE(std::string(f.Name) + (kind == bdShort ? ", numbered" : ", designated"));
+            TCrDrawingShtamp &stamp = *Params().ActiveSet()->Shtamp;
+            stamp.ShtampType = f.Kind;
+            stamp.MashFormat = f.Format;
+            stamp.MashKratn = 1;
+            stamp.MashOrientHoriz = f.Horiz;
+            adv.ButtsDrawType = kind;
+            FWindows.Items.clear();
+            Run();
+            for (const char *part : {"(Дверь)", "(Бок левый)"}) {
+                SCOPED_TRACE(part);
+                TFakeSheetWindow *w = nullptr;
+                for (auto &x : FWindows.Items)
+                    if (x->Caption.contains(QString::fromUtf8(part)))
+                        w = x.get();
+                ASSERT_NE(w, nullptr) << FWindows.Captions().join("; ").toStdString();
+                std::vector<TReadSign> signs;
+                QStringList table;
+                const TOblOkn &sheet = w->Sheet();
+                for (int v = 0; v < sheet.Count(); ++v)
+                    for (int l = 0; l < sheet.Items(v)->Count(); ++l)
+                        ReadBandSigns(*sheet.Items(v)->Items(l), signs, table);
+                EXPECT_GE(signs.size(), 2u);
+                std::set<QString> numbers;
+                for (const TReadSign &s : signs) {
+                    EXPECT_GE(s.Lines, 1);
+                    if (kind == bdShort) {
+                        ASSERT_EQ(s.Texts.size(), 1) << s.Texts.join('|').toStdString();
+                        EXPECT_TRUE(s.Marker);
+                        numbers.insert(s.Texts[0]);
+                    } else {
+                        EXPECT_TRUE(s.Texts.contains(QStringLiteral("К1")) || s.Texts.contains(QStringLiteral("К2")))
+                            << s.Texts.join('|').toStdString();
+                    }
+                }
+                if (kind == bdShort) {
+                    // From 1 without a gap, one table row for each.
+                    std::set<QString> expected;
+                    for (int k = 1; k <= int(numbers.size()); ++k)
+                        expected.insert(QString::number(k));
+                    EXPECT_EQ(numbers, expected);
+                    for (const QString &n : numbers)
+                        EXPECT_TRUE(table.contains(n)) << n.toStdString() << " not in " << table.join('|').toStdString();
+                } else {
+                    EXPECT_TRUE(table.isEmpty());
+                }
+            }
+        }
 }
 
 namespace {
@@ -1067,6 +1194,46 @@ TEST_F(CabinetRun, CancelStopsTheRunAndSaysWhatWasMade)
             EXPECT_EQ(notMade.contains(QStringLiteral("спецификации")), specifications == 0) << notMade.toStdString();
         }
     }
+}
+
+// "Отмена" pressed after the last sheet, while the progress window still
+// stands: every sheet is made, and the user is told that the press came
+// when everything was made already; a run without the press says nothing.
+TEST_F(CabinetRun, CancelAfterTheLastSheetIsTold)
+{
+    Params().ActiveSet()->Shtamp->ShtampType = shtNone;
+    OpenCabinet();
+    // The press is seen only when the window takes in the user's last input.
+    class TLatePress : public IDrawingProgress
+    {
+    public:
+        explicit TLatePress(bool APress) : FPress(APress) {}
+        void DoProgress(double, bool &, const QString &) override {}
+        void NextProgress() override {}
+        bool Cancel() const override { return FPressed; }
+        void Settle() override { FPressed = FPress; }
+
+    private:
+        bool FPress, FPressed = false;
+    };
+    size_t sheets = 0;
+    for (const bool press : {false, true}) {
+        SCOPED_TRACE(press);
+        SetDrawingProgressFactory([press](const QString &, int) { return std::make_unique<TLatePress>(press); });
+        FWindows.Items.clear();
+        FHost.Messages.clear();
+        Run();
+        SetDrawingProgressFactory({});
+        if (!press) {
+            sheets = FWindows.Items.size();
+            EXPECT_EQ(FHost.Messages, QStringList());
+            continue;
+        }
+        EXPECT_EQ(FWindows.Items.size(), sheets);
+        EXPECT_EQ(FHost.Messages, QStringList{QStringLiteral("«Отмена» нажата, когда все чертежи были уже созданы: "
+                                                             "создание чертежей завершено полностью.")});
+    }
+    EXPECT_GE(sheets, 7u);
 }
 
 // "Отмена" pressed inside the specification step or the exchange files:

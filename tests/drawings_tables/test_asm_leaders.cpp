@@ -20,6 +20,7 @@
 #include <cmath>
 #include <iostream>
 #include <sstream>
+#include <tuple>
 
 extern const char MebStampFile[];
 
@@ -32,11 +33,17 @@ struct TSeg
     Pnt A, B;
 };
 
+// The position styles with leaders: a number on a shelf, a number in a
+// circle. (A number in a circle without a leader stands on its part.)
+constexpr int LeaderStyles[] = {0, 2};
+
 // What the leader checks look at on a sheet, drawing units.
 struct TSheetParts
 {
-    std::vector<TBoundRect2P> Numbers;   // a number with its shelf
+    std::vector<TBoundRect2P> Numbers;   // a number with its shelf or circle
     std::vector<TSeg> Leaders;           // Leaders[i] ends at Numbers[i]
+    std::vector<std::vector<TSeg>> Shelves;           // Numbers[i]'s lines
+    std::vector<std::vector<std::pair<Pnt, double>>> Circles;   // Numbers[i]'s circles: centre, radius
     std::vector<TSeg> DimLines;          // dimension and extension lines
     std::vector<TBoundRect2P> DimBoxes;  // dimension texts and arrows
     std::vector<TSeg> Outline;           // the views' lines
@@ -75,6 +82,8 @@ void CollectParts(const TOblBufer &B, TSheetParts &Out)
             const TOblBufer &sign = *e.NestedBufer();
             bool first = true, any = false;
             TBoundRect2P box;
+            std::vector<TSeg> shelves;
+            std::vector<std::pair<Pnt, double>> circles;
             for (int k = 0; k < sign.Count(); ++k) {
                 const TElement &p = *sign.Items(k);
                 if (first && LineOf(p, seg)) {
@@ -82,13 +91,20 @@ void CollectParts(const TOblBufer &B, TSheetParts &Out)
                     first = false;
                     continue;
                 }
+                if (LineOf(p, seg))
+                    shelves.push_back(seg);
+                else if (p.nom == ekOkr)
+                    circles.emplace_back(static_cast<const TOkr &>(p).TOk.pl1, static_cast<const TOkr &>(p).TOk.RO);
                 box = any ? Join(box, ElemBox(p)) : ElemBox(p);
                 any = true;
             }
-            if (!first && any)
+            if (!first && any) {
                 Out.Numbers.push_back(box);
-            else if (!first)
+                Out.Shelves.push_back(shelves);
+                Out.Circles.push_back(circles);
+            } else if (!first) {
                 Out.Leaders.pop_back();
+            }
         } else if (e.nom == ekRazmer) {
             const TOblBufer &dim = *e.NestedBufer();
             bool any = false;
@@ -167,6 +183,28 @@ std::string Box(const TBoundRect2P &B)
     return s.str();
 }
 
+double PointSegDist(const Pnt &P, const TSeg &S);
+
+// Whether a leader ends on its number's shelf or circle, from outside the
+// circle: its end nearer the number lies on one of them.
+bool LeaderReachesNumber(const TSheetParts &P, size_t I, double Eps)
+{
+    const TSeg &l = P.Leaders[I];
+    const TBoundRect2P &b = P.Numbers[I];
+    const Pnt c{(b.BottomLeft.xp + b.TopRight.xp) / 2, (b.BottomLeft.yp + b.TopRight.yp) / 2};
+    const bool aEnd = std::hypot(l.A.xp - c.xp, l.A.yp - c.yp) < std::hypot(l.B.xp - c.xp, l.B.yp - c.yp);
+    const Pnt end = aEnd ? l.A : l.B, start = aEnd ? l.B : l.A;
+    const double tol = std::max(Eps, 1e-6 * std::hypot(b.TopRight.xp - b.BottomLeft.xp, b.TopRight.yp - b.BottomLeft.yp));
+    for (const auto &[centre, radius] : P.Circles[I])
+        if (std::fabs(std::hypot(end.xp - centre.xp, end.yp - centre.yp) - radius) <= tol &&
+            std::hypot(start.xp - centre.xp, start.yp - centre.yp) > radius)
+            return true;
+    for (const TSeg &s : P.Shelves[I])
+        if (PointSegDist(end, s) <= tol)
+            return true;
+    return false;
+}
+
 // The faults of a sheet's leaders, one line each.
 std::vector<std::string> LeaderFaults(const TSheetParts &P, double Eps)
 {
@@ -191,6 +229,8 @@ std::vector<std::string> LeaderFaults(const TSheetParts &P, double Eps)
         for (const TSeg &s : P.Outline)
             if (SegInBox(s, P.Numbers[i], Eps))
                 r.push_back("a view's line through number " + Box(P.Numbers[i]));
+        if (!LeaderReachesNumber(P, i, Eps))
+            r.push_back("the leader of number " + Box(P.Numbers[i]) + " ends off its shelf or circle");
     }
     return r;
 }
@@ -262,7 +302,8 @@ TCloseRun WorstCloseRun(const TSheetParts &P, double D)
 class AsmLeaders : public PanelDrawersTest
 {
 protected:
-    AsmLeaders()
+    // The dimension texts upright and italic (the programs' start).
+    AsmLeaders() : FItalic(DraftState().ParRazmer80.Italic, true)
     {
         FArticle = TObject3D::CreateTemp<TFurnArticle>(&FDesigner);
         TCreateDrawingsParamsSet &set = *Params().ActiveSet();
@@ -279,6 +320,15 @@ protected:
         }
     }
     ~AsmLeaders() override { SetProgramFolders(FSettings.Program, FSettings.Settings); }
+
+    // The numbers on a shelf (0) or in a circle at the leader's end (2).
+    void UseStyle(int Style)
+    {
+        TCreateDrawingsParamsSet &set = *Params().ActiveSet();
+        for (TCrDrawingParAssembly *a : {static_cast<TCrDrawingParAssembly *>(set.Assembly.get()),
+                                          static_cast<TCrDrawingParAssembly *>(set.AssemblyOnBlocks.get())})
+            a->ModelViewParams.PositionsType = Style;
+    }
 
     // The furniture title block on the sheet (its scale then fitted to the
     // format) or none (the scale of the settings).
@@ -309,6 +359,7 @@ protected:
         return parts;
     }
 
+    TDraftValueScope<bool> FItalic;
     T3DPtr<TFurnArticle> FArticle;
 };
 
@@ -332,8 +383,10 @@ TEST_F(AsmLeaders, NumbersClearAndLeadersUncrossed)
         {"kitchen", true, -1, 61},
         {"kitchen's ninth cabinet", true, 8, 5},
     };
+    for (const int style : LeaderStyles)
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.Name);
+        SCOPED_TRACE(std::string(c.Name) + ", style " + std::to_string(style));
+        UseStyle(style);
         std::vector<cabinet::TCabinet> cabinets;
         if (c.Kitchen)
             cabinets = kitchen::MakeKitchen(FDesigner, FArticle.get());
@@ -390,10 +443,13 @@ TEST_F(AsmLeaders, BlockDimensionsAtTheBlock)
 // and the leaders uncrossed.
 TEST_F(AsmLeaders, LeadersRunApart)
 {
+    for (const int style : LeaderStyles)
     for (const TShtampType stamp : {shtNone, shtMebShtamp})
         for (const bool kitchen : {false, true}) {
-            SCOPED_TRACE(std::string(kitchen ? "kitchen" : "cabinet") + ", title block " + std::to_string(int(stamp)));
+            SCOPED_TRACE(std::string(kitchen ? "kitchen" : "cabinet") + ", title block " + std::to_string(int(stamp)) +
+                         ", style " + std::to_string(style));
             UseStamp(stamp);
+            UseStyle(style);
             if (kitchen)
                 kitchen::MakeKitchen(FDesigner, FArticle.get());
             else
@@ -402,8 +458,8 @@ TEST_F(AsmLeaders, LeadersRunApart)
             const TSheetParts parts = Sheet(nullptr, scale);
             ASSERT_EQ(parts.Numbers.size(), parts.Leaders.size());
             ASSERT_GE(parts.Leaders.size(), kitchen ? 61u : 5u);
-            // Paper millimetres.
-            const double height = 2 * DraftState().ParRazmer80.htxtrn;
+            // Paper millimetres: a number's height, a circle's 10 mm.
+            const double height = style == 2 ? 10 : 2 * DraftState().ParRazmer80.htxtrn;
             const TCloseRun worst = WorstCloseRun(parts, height / scale);
             EXPECT_LE(worst.Length * scale, 3 * height)
                 << "numbers " << Box(parts.Numbers[worst.I]) << " and " << Box(parts.Numbers[worst.J]);
@@ -458,6 +514,11 @@ struct TLeaderReading
     int DimStrikes = 0;     // leaders through a dimension's text, numbers on one
     std::string DimStrikeWhere;
     int DimCrossings = 0;   // leaders across a dimension or extension line
+    double DimAlong = 0;    // the longest stretch of a leader along a dimension or extension line, in number heights
+    std::string DimAlongWhere;
+    int ViewStrikes = 0;    // numbers a line of the views runs through
+    int Unreached = 0;      // leaders that end off their number's shelf or circle
+    std::string ViewStrikeWhere;
 };
 
 // Widths: the kitchen's cabinets from left to right (one for a cabinet);
@@ -523,6 +584,11 @@ TLeaderReading ReadLeaders(const TSheetParts &P, const std::vector<double> &Widt
                         r.Along = along;
                         r.AlongWhere = "number " + Box(num) + " along " + Box(TBoundRect2P(s.A, s.B));
                     }
+        for (const TSeg &s : P.DimLines)
+            if (const double along = CloseLength(l, s, near) / height; along > r.DimAlong) {
+                r.DimAlong = along;
+                r.DimAlongWhere = "number " + Box(num) + " along " + Box(TBoundRect2P(s.A, s.B));
+            }
         for (const TBoundRect2P &d : P.DimBoxes)
             if (SegInBox(l, d, height / 100) || BoxesOverlap(num, d, height / 100)) {
                 ++r.DimStrikes;
@@ -530,6 +596,12 @@ TLeaderReading ReadLeaders(const TSheetParts &P, const std::vector<double> &Widt
             }
         for (const TSeg &s : P.DimLines)
             r.DimCrossings += int(SegsCross(l, s));
+        for (const TSeg &s : P.Outline)
+            if (SegInBox(s, num, height / 100)) {
+                ++r.ViewStrikes;
+                r.ViewStrikeWhere = "number " + Box(num) + " on a view's line " + Box(TBoundRect2P(s.A, s.B));
+            }
+        r.Unreached += int(!LeaderReachesNumber(P, i, height / 1000));
         const double over = (std::hypot(l.B.xp - l.A.xp, l.B.yp - l.A.yp) - std::hypot(width, vh)) / height;
         if (over > r.WorstOver) {
             r.WorstOver = over;
@@ -551,7 +623,7 @@ struct TLeaderFormat
     bool Horiz;
 };
 
-class AsmLeadersOnFormat : public AsmLeaders, public testing::WithParamInterface<TLeaderFormat>
+class AsmLeadersOnFormat : public AsmLeaders, public testing::WithParamInterface<std::tuple<TLeaderFormat, int>>
 {
 };
 
@@ -567,8 +639,9 @@ class AsmLeadersOnFormat : public AsmLeaders, public testing::WithParamInterface
 // number beyond the dimension rows) are counted and told.
 TEST_P(AsmLeadersOnFormat, NumbersBesideTheirCabinets)
 {
-    const TLeaderFormat &f = GetParam();
+    const TLeaderFormat &f = std::get<0>(GetParam());
     UseStamp(f.Kind);
+    UseStyle(std::get<1>(GetParam()));
     TCrDrawingShtamp &s = *Params().ActiveSet()->Shtamp;
     s.MashFormat = f.Format;
     s.MashKratn = f.Kratn;
@@ -596,7 +669,11 @@ TEST_P(AsmLeadersOnFormat, NumbersBesideTheirCabinets)
             EXPECT_LE(r.WorstOver, 4.0) << r.Worst << ", scale " << scale;
             EXPECT_LE(r.WorstAside, 3.0);
             EXPECT_LE(r.Along, 1.0) << r.AlongWhere;
+            // Across a dimension or extension line square on, never along it.
+            EXPECT_LE(r.DimAlong, 0.25) << r.DimAlongWhere << ", scale " << scale;
             EXPECT_EQ(r.DimStrikes, 0) << r.DimStrikeWhere << ", scale " << scale;
+            EXPECT_EQ(r.ViewStrikes, 0) << r.ViewStrikeWhere << ", scale " << scale;
+            EXPECT_EQ(r.Unreached, 0);
             if (r.DimCrossings > 0)
                 std::cout << "[          ] " << (kitchen ? "kitchen" : "cabinet") << ", sheet "
                           << (b < 0 ? std::string("of the model") : "of block " + std::to_string(b + 1)) << ": "
@@ -606,8 +683,12 @@ TEST_P(AsmLeadersOnFormat, NumbersBesideTheirCabinets)
 }
 
 INSTANTIATE_TEST_SUITE_P(, AsmLeadersOnFormat,
-                         testing::Values(TLeaderFormat{"FurnitureTitleBlock", shtMebShtamp, 4, 1, false},
-                                         TLeaderFormat{"A4Portrait", shtA4, 4, 1, false},
-                                         TLeaderFormat{"A3Landscape", shtA4, 3, 1, true},
-                                         TLeaderFormat{"A0x2", shtA4, 0, 2, false}),
-                         [](const testing::TestParamInfo<TLeaderFormat> &I) { return std::string(I.param.Name); });
+                         testing::Combine(testing::Values(TLeaderFormat{"FurnitureTitleBlock", shtMebShtamp, 4, 1, false},
+                                                          TLeaderFormat{"A4Portrait", shtA4, 4, 1, false},
+                                                          TLeaderFormat{"A3Landscape", shtA4, 3, 1, true},
+                                                          TLeaderFormat{"A0x2", shtA4, 0, 2, false}),
+                                          testing::ValuesIn(LeaderStyles)),
+                         [](const testing::TestParamInfo<std::tuple<TLeaderFormat, int>> &I) {
+                             return std::string(std::get<0>(I.param).Name) +
+                                    (std::get<1>(I.param) == 2 ? "_Circles" : "_Shelves");
+                         });
