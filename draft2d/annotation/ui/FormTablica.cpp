@@ -1,4 +1,5 @@
 #include "draft2d/annotation/ui/FormTablica.h"
+#include "draft2d/annotation/ui/NumberKeys.h"
 #include "draft2d/annotation/ui/ToolBarOverflow.h"
 
 #include "draft2d/annotation/KomTT.h"
@@ -591,8 +592,7 @@ bool TFormTablica::eventFilter(QObject *Watched, QEvent *Event)
                 ApplyRowCount();
             return true;
         }
-        const QString t = k->text();
-        if (t.size() == 1 && t[0].isPrint() && FilterNumberKey(t[0], false, true).isNull())
+        if (NumberKeyRefused(*static_cast<QLineEdit *>(Watched), *k))
             return true;
     }
     return QDialog::eventFilter(Watched, Event);
