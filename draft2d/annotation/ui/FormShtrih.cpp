@@ -1,6 +1,6 @@
 #include "draft2d/annotation/ui/FormShtrih.h"
-
 #include "draft2d/annotation/ui/NumberKeys.h"
+
 #include "draft2d/annotation/KomShtrih.h"
 #include "draft2d/editor/Child2DForm.h"
 #include "draft2d/editor/VorCommands.h"

@@ -1,6 +1,6 @@
 #include "draft2d/annotation/ui/FormTextParam.h"
-
 #include "draft2d/annotation/ui/NumberKeys.h"
+
 #include "draft2d/annotation/KomTextParam.h"
 #include "draft2d/model/gprdat.h"
 #include "core/Localization.h"
