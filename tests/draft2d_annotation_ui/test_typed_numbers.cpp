@@ -3,6 +3,7 @@
 // finite number in the field's range is refused by name, never read as some
 // other number.
 #include "../draft2d_editor/Child2DHarness.h"
+#include "NullDialogs.h"
 
 #include "draft2d/annotation/ui/FormShtrih.h"
 #include "draft2d/annotation/ui/FormTT.h"
@@ -12,6 +13,7 @@
 #include "core/VorParams.h"
 #include "core/VorParamsSections.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -156,5 +158,34 @@ TEST_F(TypedNumbers, TextParameters)
             EXPECT_EQ(d.result(), QDialog::Accepted);
             EXPECT_DOUBLE_EQ(t.HSimStr, c.Read);
         }
+    }
+}
+
+// A real message box takes the focus, which ends the editing of the size box
+// a second time while the refusal is still on the screen: one refused size
+// is one message.
+TEST_F(TypedNumbers, ARefusedTableSizeIsSaidOnce)
+{
+    struct TFocusTakingBoxes : TBoxRecorder
+    {
+        bool ShowMessageBox(const TMessageBox &Box, int &Result, bool &Handled) override
+        {
+            if (QWidget *w = QApplication::focusWidget())
+                w->clearFocus();
+            return TBoxRecorder::ShowMessageBox(Box, Result, Handled);
+        }
+    } boxes;
+    TFormTablica f;
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    for (QLineEdit *e : {f.EditCols, f.EditRows}) {
+        boxes.Texts.clear();
+        e->setFocus();
+        e->selectAll();
+        QTest::keyClicks(e, QStringLiteral("1e999"));
+        QTest::keyClick(e, Qt::Key_Return);
+        EXPECT_EQ(boxes.Texts, QStringList{NumberError});
+        EXPECT_EQ(e->text(), QStringLiteral("4"));
     }
 }
