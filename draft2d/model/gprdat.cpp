@@ -368,15 +368,22 @@ bool CheckNumberInput(const QString &Text, double &Value, double MinValue, doubl
     return true;
 }
 
-QChar FilterNumberKeyEx(QChar Key, bool AllowMinus, const QString &Text, bool AllowDecimal, bool AllowOperators)
+QChar FilterNumberKeyEx(QChar Key, bool AllowMinus, const QString &Text, bool AllowDecimal, bool AllowOperators,
+                        qsizetype At)
 {
     const QChar sep = FormatSettings.DecimalSeparator;
     const char16_t k = Key.unicode();
     if (k > 255)
         return QChar(0);
+    // A real number may be typed with an exponent ("1e2", "2,5e-1"): its
+    // letter and the sign after it pass, or "1e2" would become 12.
+    const bool exponent = AllowDecimal && (k == u'e' || k == u'E');
+    const qsizetype at = At < 0 || At > Text.size() ? Text.size() : At;
+    const bool exponentSign = AllowDecimal && (k == u'-' || k == u'+') && at > 0 &&
+                              (Text[at - 1] == QLatin1Char('e') || Text[at - 1] == QLatin1Char('E'));
     const bool decimal = AllowDecimal && (k == u',' || k == u'.' || Key == sep);
-    const bool allowed = k == 8 || k == 13 || (k >= u'0' && k <= u'9') || decimal || (AllowMinus && k == u'-') ||
-                         (AllowOperators && (k == u'*' || k == u'+' || k == u'/'));
+    const bool allowed = k == 8 || k == 13 || (k >= u'0' && k <= u'9') || decimal || exponent || exponentSign ||
+                         (AllowMinus && k == u'-') || (AllowOperators && (k == u'*' || k == u'+' || k == u'/'));
     if (!allowed)
         return QChar(0);
     if (decimal) {

@@ -578,8 +578,11 @@ QString FloatToStrExp(double X);
 // checks it against the range; reports bad or out-of-range input in a box.
 bool CheckNumberInput(const QString &Text, double &Value, double MinValue, double MaxValue);
 // Key filter of number boxes: the key, a decimal point turned into the
-// decimal separator, or 0 when the key is refused.
-QChar FilterNumberKeyEx(QChar Key, bool AllowMinus, const QString &Text, bool AllowDecimal, bool AllowOperators);
+// decimal separator, or 0 when the key is refused. With AllowDecimal an
+// exponent letter passes, and a sign typed right after it; At is where the
+// key goes in Text (-1: at its end).
+QChar FilterNumberKeyEx(QChar Key, bool AllowMinus, const QString &Text, bool AllowDecimal, bool AllowOperators,
+                        qsizetype At = -1);
 QChar FilterNumberKey(QChar Key, bool AllowMinus, bool AllowDecimal);
 void SetPColor(uint32_t Color, bool PoSloy, TPColor &C);
 

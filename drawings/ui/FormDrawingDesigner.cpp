@@ -801,7 +801,10 @@ bool TFrmDrawingDesigner::eventFilter(QObject *Watched, QEvent *Event)
             QString rest = EditOffset->text();
             if (EditOffset->hasSelectedText())
                 rest.remove(EditOffset->selectionStart(), EditOffset->selectedText().size());
-            const QChar c = FilterNumberKeyEx(text[0], false, rest, true, false);
+            const qsizetype at = EditOffset->hasSelectedText()
+                ? EditOffset->selectionStart()
+                : EditOffset->cursorPosition();
+            const QChar c = FilterNumberKeyEx(text[0], false, rest, true, false, at);
             if (c.isNull())
                 return true;
             if (c != text[0]) {

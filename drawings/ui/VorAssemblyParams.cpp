@@ -164,7 +164,10 @@ bool TFrameAssemblyParams::eventFilter(QObject *Watched, QEvent *Event)
         QString rest = EditViewOffset->text();
         if (EditViewOffset->hasSelectedText())
             rest.remove(EditViewOffset->selectionStart(), EditViewOffset->selectedText().size());
-        const QChar c = FilterNumberKeyEx(text[0], false, rest, true, false);
+        const qsizetype at = EditViewOffset->hasSelectedText()
+            ? EditViewOffset->selectionStart()
+            : EditViewOffset->cursorPosition();
+        const QChar c = FilterNumberKeyEx(text[0], false, rest, true, false, at);
         if (c.isNull())
             return true;
         if (c != text[0]) {

@@ -28,7 +28,8 @@ protected:
         QString rest = edit->text();
         if (edit->hasSelectedText())
             rest.remove(edit->selectionStart(), edit->selectedText().size());
-        const QChar c = FilterNumberKeyEx(text[0], false, rest, FAllowDecimal, false);
+        const qsizetype at = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+        const QChar c = FilterNumberKeyEx(text[0], false, rest, FAllowDecimal, false, at);
         if (c.isNull())
             return true;
         if (c != text[0]) {

@@ -1,6 +1,7 @@
 // The key filter of the settings dialogs' number fields: digits and editing
 // keys pass, a point or a comma becomes the locale's decimal mark and is
-// refused when the text already holds one; Enter always passes.
+// refused when the text already holds one, an exponent ("1e2", "2,5e-1")
+// passes in fields with decimals; Enter always passes.
 #pragma once
 
 class QLineEdit;

@@ -264,7 +264,8 @@ bool TFrameModelViewParams::eventFilter(QObject *Watched, QEvent *Event)
         QString rest = edit->text();
         if (edit->hasSelectedText())
             rest.remove(edit->selectionStart(), edit->selectedText().size());
-        const QChar c = FilterNumberKeyEx(text[0], false, rest, true, false);
+        const qsizetype at = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+        const QChar c = FilterNumberKeyEx(text[0], false, rest, true, false, at);
         if (c.isNull())
             return true;
         if (c != text[0]) {

@@ -122,10 +122,16 @@ TEST_F(HatchDialog, EditingResetsARefusedValueAndEnterValidates)
     EXPECT_EQ(f.ComboStep->currentText(), QStringLiteral("3"));
     EXPECT_TRUE(f.isVisible());
     EXPECT_EQ(Boxes.Texts.size(), 1);
-    // Letters and the minus never reach the boxes.
+    // Letters never reach the boxes; a minus does, and the range refuses it
+    // rather than the value being read as a positive one.
     step->clear();
     QTest::keyClicks(step, QStringLiteral("x-2"));
-    EXPECT_EQ(step->text(), QStringLiteral("2"));
+    EXPECT_EQ(step->text(), QStringLiteral("-2"));
+    QTest::keyClick(step, Qt::Key_Return);
+    EXPECT_EQ(f.stpshto, 3);
+    EXPECT_EQ(f.ComboStep->currentText(), QStringLiteral("3"));
+    step->clear();
+    QTest::keyClicks(step, QStringLiteral("x2"));
     QTest::keyClick(step, Qt::Key_Return);
     EXPECT_EQ(f.stpshto, 2);
 }

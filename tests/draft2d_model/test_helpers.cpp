@@ -194,10 +194,22 @@ TEST_F(DraftHelpers, NumberKeyFilter)
         {u'/', false, "", false, true, u'/'},
         {u'٣', false, "", true, true, none},   // above 255
         {u'é', false, "", true, true, none},
+        // An exponent and the sign right after it, in real numbers only.
+        {u'e', false, "1", true, false, u'e'},
+        {u'E', false, "1.5", true, false, u'E'},
+        {u'e', false, "1", false, false, none},
+        {u'-', false, "2.5e", true, false, u'-'},
+        {u'+', false, "1E", true, false, u'+'},
+        {u'-', false, "1e", false, false, none},
+        {u'-', false, "1e5", true, false, none},
     };
     for (const auto &c : cases)
         EXPECT_EQ(FilterNumberKeyEx(QChar(c.Key), c.Minus, c.Text, c.Decimal, c.Operators), c.Result)
             << int(c.Key) << " in " << c.Text;
+
+    // The sign goes where the caret is: after the exponent letter or not.
+    EXPECT_EQ(FilterNumberKeyEx(QLatin1Char('-'), false, "1e5", true, false, 2), QLatin1Char('-'));
+    EXPECT_EQ(FilterNumberKeyEx(QLatin1Char('-'), false, "1e5", true, false, 0), none);
 
     FormatSettings.DecimalSeparator = QLatin1Char(',');
     EXPECT_EQ(FilterNumberKey(QLatin1Char('.'), false, true), QLatin1Char(','));

@@ -83,7 +83,7 @@ TEST(SelectBase, StoresOnOkOnly)
     EXPECT_EQ(data.SymmetrBaseValue, 7);
 
     struct Case { const char *Keys; double Value; };
-    const Case cases[] = {{"", 0}, {"1x2,5.1", 12.51}, {"40", 40}};
+    const Case cases[] = {{"", 0}, {"1x2,5.1", 12.51}, {"40", 40}, {"2,5e-1", 0.25}, {"1E+2", 100}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Keys);
         TFormSelectBase dlg(data);

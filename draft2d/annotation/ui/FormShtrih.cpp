@@ -1,4 +1,5 @@
 #include "draft2d/annotation/ui/FormShtrih.h"
+#include "draft2d/annotation/ui/NumberKeys.h"
 
 #include "draft2d/annotation/KomShtrih.h"
 #include "draft2d/editor/Child2DForm.h"
@@ -330,8 +331,7 @@ bool TForm90::eventFilter(QObject *Watched, QEvent *Event)
             ValuesChanged();
             return true;
         }
-        const QString t = k->text();
-        if (t.size() == 1 && t[0].isPrint() && FilterNumberKey(t[0], false, true).isNull())
+        if (NumberKeyRefused(*static_cast<QLineEdit *>(Watched), *k))
             return true;
     }
     return QDialog::eventFilter(Watched, Event);

@@ -1,4 +1,5 @@
 #include "draft2d/annotation/ui/FormTT.h"
+#include "draft2d/annotation/ui/NumberKeys.h"
 #include "draft2d/annotation/ui/ToolBarOverflow.h"
 
 #include "draft2d/annotation/KomTT.h"
@@ -391,8 +392,7 @@ bool TFormTT::eventFilter(QObject *Watched, QEvent *Event)
             CheckHeight();
             return true;
         }
-        const QString t = k->text();
-        if (t.size() == 1 && t[0].isPrint() && FilterNumberKey(t[0], false, true).isNull())
+        if (NumberKeyRefused(*static_cast<QLineEdit *>(Watched), *k))
             return true;
     }
     if (Watched == Memo) {

@@ -1,4 +1,5 @@
 #include "draft2d/annotation/ui/FormTablica.h"
+#include "draft2d/annotation/ui/NumberKeys.h"
 #include "draft2d/annotation/ui/ToolBarOverflow.h"
 
 #include "draft2d/annotation/KomTT.h"
@@ -28,6 +29,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -366,23 +368,25 @@ void TFormTablica::SetCurrentCell(int c, int r)
     GridView->setCurrentIndex(Model->index(r - 1, c - 1));
 }
 
-namespace {
 // A size field's value: 1..1000 rounded; the message of the number check
-// when it is refused.
-bool TablicaSizeValue(QLineEdit *Edit, int &Value)
+// when it is refused. The message box takes the focus, which ends the field's
+// editing a second time while the box is up: that call asks nothing again.
+bool TFormTablica::SizeValue(QLineEdit *Edit, int &Value)
 {
+    if (FSizeChecking)
+        return false;
+    const QScopedValueRollback<bool> checking(FSizeChecking, true);
     double v = 0;
     if (!CheckNumberInput(Edit->text().trimmed(), v, 1, 1000))
         return false;
     Value = int(std::lround(v));
     return true;
 }
-} // namespace
 
 bool TFormTablica::ApplyColCount()
 {
     int n = 0;
-    if (!TablicaSizeValue(EditCols, n)) {
+    if (!SizeValue(EditCols, n)) {
         EditCols->setText(QString::number(FGrid.ColCount()));
         return false;
     }
@@ -399,7 +403,7 @@ bool TFormTablica::ApplyColCount()
 bool TFormTablica::ApplyRowCount()
 {
     int n = 0;
-    if (!TablicaSizeValue(EditRows, n)) {
+    if (!SizeValue(EditRows, n)) {
         EditRows->setText(QString::number(FGrid.RowCount()));
         return false;
     }
@@ -591,8 +595,7 @@ bool TFormTablica::eventFilter(QObject *Watched, QEvent *Event)
                 ApplyRowCount();
             return true;
         }
-        const QString t = k->text();
-        if (t.size() == 1 && t[0].isPrint() && FilterNumberKey(t[0], false, true).isNull())
+        if (NumberKeyRefused(*static_cast<QLineEdit *>(Watched), *k))
             return true;
     }
     return QDialog::eventFilter(Watched, Event);

@@ -108,7 +108,9 @@ protected:
 private:
     void SelectedRange(int &c1, int &r1, int &c2, int &r2) const;
     void SetDefaultWidths();
+    bool SizeValue(QLineEdit *Edit, int &Value);
     TTableGrid FGrid;
+    bool FSizeChecking = false;
 };
 
 // Shows the table dialog; on "ОК" the table is built into the temporary

@@ -1,4 +1,5 @@
 #include "draft2d/annotation/ui/FormTextParam.h"
+#include "draft2d/annotation/ui/NumberKeys.h"
 
 #include "draft2d/annotation/KomTextParam.h"
 #include "draft2d/model/gprdat.h"
@@ -58,11 +59,9 @@ TFormTextParam::TFormTextParam(TVtParamsText &Text, QWidget *Parent) : QDialog(P
 
 bool TFormTextParam::eventFilter(QObject *Watched, QEvent *Event)
 {
-    if (Event->type() == QEvent::KeyPress) {
-        const QString t = static_cast<QKeyEvent *>(Event)->text();
-        if (t.size() == 1 && t[0].isPrint() && FilterNumberKey(t[0], true, true).isNull())
-            return true;
-    }
+    if (Event->type() == QEvent::KeyPress &&
+        NumberKeyRefused(*static_cast<QLineEdit *>(Watched), *static_cast<QKeyEvent *>(Event)))
+        return true;
     return QDialog::eventFilter(Watched, Event);
 }
 
