@@ -1127,7 +1127,7 @@ void THost2D::ChildDestroying(TCustomChild *Child)
     // A window that closes, its sheet saved, unchanged or thrown away with
     // "Нет", leaves no recovery copy to be offered back after a crash.
     if (auto *w = dynamic_cast<TChild2D *>(Child); w && FAutoSaves && !w->AutoSaveFile().isEmpty()) {
-        const QString folder = FAutoSaves->Folder();
+        const QString &folder = FAutoSaves->MadeFolder();
         if (!folder.isEmpty() && w->AutoSaveFile().startsWith(folder) && w->AutoSaveFile() != w->FileName())
             QFile::remove(w->AutoSaveFile());
     }
