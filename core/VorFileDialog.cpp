@@ -169,7 +169,7 @@ const TDialogRow DialogRows[] = {
     {SSUSH, &TVtParamsPaths::ShAngleSec, "Введите имя файла", {"Параметры угловой секции (*.ush)|*.ush"}},
     {SSPSH, &TVtParamsPaths::ShBuilds, "Введите имя файла", {"Параметры построения (*.psh)|*.psh"}},
     {SSYAN, &TVtParamsPaths::ShAngleAn, "Введите имя файла", {"Параметры угловой антресоли (*.yan)|*.yan"}},
-    {STXT, &TVtParamsPaths::TXT, "Открытие текстового файла", {"Текстовые файлы (*.txt)|*.txt"}},
+    {STXT, &TVtParamsPaths::TXT, "Сохранение текстового файла", {"Текстовые файлы (*.txt)|*.txt"}},
     {SWMF, &TVtParamsPaths::ImportExport3D, "Сохранение в WMF", {"Метафайл Windows (*.wmf)|*.wmf"}},
     {SSVG, &TVtParamsPaths::ImportExport3D, "Сохранение в SVG", {"Векторное изображение SVG (*.svg)|*.svg"}},
     {SZKZ, &TVtParamsPaths::BazaZakaz, "Сохранение заявки", {"Заявки (*.zkz)|*.zkz"}},

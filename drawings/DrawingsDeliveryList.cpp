@@ -216,6 +216,11 @@ void IDrawingMakerHost::ShowMessage(const QString &Text)
     TDialogs::MsgBox(Text);
 }
 
+void IDrawingMakerHost::ShowError(const QString &Text)
+{
+    TDialogs::ErrBox(Text);
+}
+
 std::unique_ptr<IDrawingSource> IDrawingMakerHost::OpenModelFile(const QString &FileName, QString &Error)
 {
     auto source = std::make_unique<TModelFileSource>();

@@ -427,8 +427,8 @@ bool TDrawingMaker::OpenDrawingsLibrary()
         const QString native = QDir::toNativeSeparators(name);
         const QString reason = FNewLibrary ? FileWriteFailureText(name, e) : FileReadFailureText(name, e);
         // The library's own words name the file already ("Не удалось открыть библиотеку …").
-        DrawingMakerHost().ShowMessage(reason.contains(native) ? reason
-                                                               : TranslateFormat("Не удалось открыть библиотеку чертежей %s: %s", native, reason));
+        DrawingMakerHost().ShowError(reason.contains(native) ? reason
+                                                             : TranslateFormat("Не удалось открыть библиотеку чертежей %s: %s", native, reason));
         return false;
     }
     if (!FDrawingsLibrary)
@@ -538,6 +538,19 @@ bool TDrawingMaker::CheckReplaceWindows()
     for (IDrawingWindow *w : replaced)
         DrawingWindows().CloseWindow(w);
     return true;
+}
+
+void TDrawingMaker::KeepOpenWindows()
+{
+    // Every sheet is made for the library, the title page too; the windows
+    // of earlier runs stay open as they are.
+    FReplaceTitlePage = true;
+    for (TDrawingObjects *list : {&FDrawingObjects, &FAsmObjects})
+        for (int i = 0; i < list->Count(); ++i) {
+            TDrawingObj &e = *list->Items(i);
+            e.ReplaceType = rwtReplace;
+            e.ExistWindows.clear();
+        }
 }
 
 bool TDrawingMaker::HasSomethingToMake()
@@ -923,15 +936,19 @@ void TDrawingMaker::Run(bool IsBeforeMake)
                                        "ни чертежи деталей, ни спецификации. Открытые чертежи оставлены как есть."));
         return;
     }
-    if (!CheckReplaceWindows())
-        return;
     if (ActiveSet().Drawing->AdvParams->TableOperCreate)
         ConnectEstimate();
-    if (ActiveSet().SaveToLibrary && !OpenDrawingsLibrary()) {
+    // The output is settled before any open sheet is touched: a library
+    // that cannot be opened, or a project run left without one, ends the
+    // run with every window as it was. Sheets written to a library replace
+    // no window, so only a run into windows asks about the open ones.
+    if ((ActiveSet().SaveToLibrary && !OpenDrawingsLibrary()) || (!FDrawingsLibrary && params.ProjectDrawings)) {
         releaseLink();
         return;
     }
-    if (!FDrawingsLibrary && params.ProjectDrawings) {
+    if (FDrawingsLibrary)
+        KeepOpenWindows();
+    else if (!CheckReplaceWindows()) {
         releaseLink();
         return;
     }

@@ -103,6 +103,9 @@ public:
     virtual std::shared_ptr<IEstimate> ConnectEstimate() { return nullptr; }
     // A message to the user; the stand-in shows it in a message box.
     virtual void ShowMessage(const QString &Text);
+    // A file the run cannot read or write, told as an error; the stand-in
+    // shows it in an error box.
+    virtual void ShowError(const QString &Text);
     // The 3D document of a model file without a window: null, with the
     // reason in Error, when the file can not be opened or read. The stand-in
     // reads it with the kernel's reader (TModelFileSource).
@@ -154,6 +157,8 @@ public:
     bool OpenDrawingsLibrary();
     void FillObjectsHoles();
     bool CheckReplaceWindows();
+    // A run into a library: everything is made, no window is closed.
+    void KeepOpenWindows();
     // The run makes at least one sheet, table or file.
     bool HasSomethingToMake();
     void ConnectEstimate();

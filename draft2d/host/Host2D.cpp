@@ -1,6 +1,7 @@
 #include "Host2D.h"
 
 #include "HostAutoSaves.h"
+#include "HostRecovery.h"
 
 #include "core/LocaleTexts.h"
 #include "core/Localization.h"
@@ -38,6 +39,7 @@
 #include <QUrl>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -480,22 +482,22 @@ int THost2D::RecoverAutoSaves()
     QStringList names;
     for (const QString &f : orphans.Files)
         names << THostAutoSaves::TOrphans::CaptionOf(f);
-    const int answer = TDialogs::MessageDlg(
-        TranslateFormat("Изменения чертежей не были сохранены: программа была закрыта аварийно.\n\n%s\n\n"
-                        "Восстановить их из автоматически сохранённых копий?",
-                        names.join(QLatin1Char('\n'))),
-        mtConfirmation, {mbYes, mbNo});
-    if (answer == mrNo) {
+    const TRecoveryAnswer answer = AskRecovery(orphans.Files, names);
+    if (answer.Result == mrNo) {
         orphans.Forget();
         return 0;
     }
-    if (answer != mrYes) {
+    if (answer.Result != mrYes) {
         orphans.Keep();
         return 0;
     }
     int opened = 0;
     bool copied = true;
-    for (const QString &file : orphans.Files) {
+    for (qsizetype i = 0; i < orphans.Files.size(); ++i) {
+        // A copy not ticked goes with the others once those are taken over.
+        if (size_t(i) >= answer.Chosen.size() || !answer.Chosen[size_t(i)])
+            continue;
+        const QString &file = orphans.Files[i];
         TChild2D *w = NewHiddenWindow();
         bool read = false;
         QString error;
@@ -799,19 +801,36 @@ void THost2D::MakeWindowMenu()
     // Ctrl+Tab of the document area itself goes back to the window active
     // before when pressed quickly, so that it toggles between two: the keys
     // are the host's and walk every window in the order they were opened.
-    QAction *next = FWindowMenu->addAction(TranslateText("Следующее окно"), FArea, &QMdiArea::activateNextSubWindow);
+    QAction *next = FWindowMenu->addAction(TranslateText("Следующее окно"), this, [this] { StepWindow(1); });
     next->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab));
-    QAction *previous =
-        FWindowMenu->addAction(TranslateText("Предыдущее окно"), FArea, &QMdiArea::activatePreviousSubWindow);
+    QAction *previous = FWindowMenu->addAction(TranslateText("Предыдущее окно"), this, [this] { StepWindow(-1); });
     previous->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
                             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)});
     FWindowMenu->addSeparator();
-    FArea->setActivationOrder(QMdiArea::CreationOrder);
+    // When a window goes (closed, or a file refused before its window was
+    // shown) the area brings up the window active last, the one the user was
+    // in, and not the next one opened, which sent the next Delete or Ctrl+Z
+    // to a sheet the user had not been working on.
+    FArea->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     connect(FWindowMenu, &QMenu::aboutToShow, this, [this, any, all, cascade, tile, next, previous] {
         for (QAction *a : {all, cascade, tile, next, previous})
             a->setEnabled(any());
         FillWindowList();
     });
+}
+
+void THost2D::StepWindow(int Step)
+{
+    QList<QMdiSubWindow *> windows;
+    for (QMdiSubWindow *s : FArea->subWindowList(QMdiArea::CreationOrder))
+        if (!s->isHidden())
+            windows << s;
+    if (windows.isEmpty())
+        return;
+    const qsizetype n = windows.size();
+    const qsizetype at = windows.indexOf(FArea->activeSubWindow());
+    const qsizetype to = at < 0 ? (Step > 0 ? 0 : n - 1) : ((at + Step) % n + n) % n;
+    FArea->setActiveSubWindow(windows[to]);
 }
 
 void THost2D::CascadeWindows()
@@ -1105,6 +1124,13 @@ void THost2D::ChildDestroying(TCustomChild *Child)
 {
     if (CurrentChild2D() == Child)
         SetCurrentChild2D(nullptr);
+    // A window that closes, its sheet saved, unchanged or thrown away with
+    // "Нет", leaves no recovery copy to be offered back after a crash.
+    if (auto *w = dynamic_cast<TChild2D *>(Child); w && FAutoSaves && !w->AutoSaveFile().isEmpty()) {
+        const QString &folder = FAutoSaves->MadeFolder();
+        if (!folder.isEmpty() && w->AutoSaveFile().startsWith(folder) && w->AutoSaveFile() != w->FileName())
+            QFile::remove(w->AutoSaveFile());
+    }
     auto it = FPanels.find(Child);
     if (it != FPanels.end()) {
         // The bar goes after the window has taken its items off the panel;

@@ -68,9 +68,11 @@ public:
     void RestartAutoSave();
     QTimer *AutoSaveTimer() const noexcept { return FAutoSave; }
     // The copies of hosts that ended without closing their windows (and the
-    // copies named the old way) offered back at start: "Да" opens each as a
-    // changed sheet without a file, "Нет" deletes them, a box closed leaves
-    // them for the next start. Copies of running hosts are never offered.
+    // copies named the old way) offered back at start, each by its sheet's
+    // name and time (HostRecovery): "Да" opens each one ticked as a changed
+    // sheet without a file and deletes the rest, "Нет" deletes them all, a
+    // box closed leaves them for the next start. Copies of running hosts are
+    // never offered.
     // Answers the number of sheets opened.
     int RecoverAutoSaves();
     // A command of the program put into "Файл" above "Закрыть"; a failure
@@ -144,6 +146,9 @@ private:
     // A window made and numbered but not shown yet (see NewWindow).
     TChild2D *NewHiddenWindow();
     QMdiSubWindow *SubWindowOf(const TChild2D *Window) const;
+    // "Следующее окно" (Step 1) and "Предыдущее окно" (-1): the windows in
+    // the order they were opened, round.
+    void StepWindow(int Step);
     // Cascade at a size that stays usable (the area's own cascade sizes
     // windows by their hints: mere title bars).
     void CascadeWindows();

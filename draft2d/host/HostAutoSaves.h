@@ -29,6 +29,9 @@ public:
     // This host's folder with a trailing slash, made and locked on first
     // use; empty when it cannot be made.
     QString Folder();
+    // The folder as made so far: empty before the first Folder and after
+    // Remove (never makes one).
+    const QString &MadeFolder() const noexcept { return FFolder; }
     // The host's folder with its copies deleted and its lock let go.
     void Remove();
 

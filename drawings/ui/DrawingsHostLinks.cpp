@@ -256,6 +256,11 @@ public:
         SheetAreas().Thaw();
         IDrawingMakerHost::ShowMessage(Text);
     }
+    void ShowError(const QString &Text) override
+    {
+        SheetAreas().Thaw();
+        IDrawingMakerHost::ShowError(Text);
+    }
     QString ChooseLibrary(const QString &Proposed) override
     {
         SheetAreas().Thaw();

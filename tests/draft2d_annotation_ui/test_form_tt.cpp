@@ -110,6 +110,7 @@ TEST_F(FormTT, OpensWithOneNumberAndNoPlacingWithoutTitleBlockSaysWhy)
     {
         TOneFileRunner runner(name);
         f.ActSave->trigger();
+        EXPECT_EQ(runner.Titles(), QStringList{QStringLiteral("Сохранение текстового файла")});
     }
     EXPECT_EQ(ReadTextLines(name), TTNumbered(2));
     f.NewDocument();
@@ -294,6 +295,7 @@ TEST_F(FormTT, TypedTextIsAskedAboutBeforeItIsDropped)
                 Doc().OblOtkat->Get();
                 ASSERT_FALSE(Requirements());
             } else {
+                EXPECT_EQ(runner.Titles(), QStringList{QStringLiteral("Сохранение текстового файла")});
                 EXPECT_EQ(ReadTextLines(file), typed);
                 Boxes.Texts.clear();
                 f.show();

@@ -15,7 +15,13 @@
 #include "draft2d/model/TypebufOkn.h"
 #include "draft2d/model/typePrim.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -88,10 +94,48 @@ double LineLengthOf(const QString &File)
     return TRWFiles::ReadLDWFromFile(File, &sheet) ? LineLength(sheet) : -1;
 }
 
+// Answers the recovery question once it shows: the rows it lists kept
+// ("name|time"), the rows named in Untick unticked, then the button
+// captioned Button clicked, or the box closed when Button is empty.
+struct TRecoveryAnswerer
+{
+    QList<QStringList> Asked;
+    void Arm(const QString &Button, const QStringList &Untick = {})
+    {
+        QTimer::singleShot(0, [this, Button, Untick] {
+            auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!box || box->objectName() != QStringLiteral("RecoveryDialog"))
+                return;
+            auto *list = box->findChild<QTreeWidget *>();
+            QStringList rows;
+            for (int i = 0; list && i < list->topLevelItemCount(); ++i) {
+                QTreeWidgetItem *row = list->topLevelItem(i);
+                rows << row->text(0) + QLatin1Char('|') + row->text(1);
+                if (row->checkState(0) != Qt::Checked)
+                    rows.last() += QStringLiteral("|unticked");
+                if (Untick.contains(row->text(0)))
+                    row->setCheckState(0, Qt::Unchecked);
+            }
+            Asked << rows;
+            if (Button.isEmpty()) {
+                box->reject();
+                return;
+            }
+            for (QPushButton *b : box->findChildren<QPushButton *>())
+                if (b->text() == Button) {
+                    b->click();
+                    return;
+                }
+            box->reject();
+        });
+    }
+};
+
 struct HostAutoSave : ::testing::Test
 {
     TTempSettings Settings;
     TBoxRecorder Boxes{mrYes};
+    TRecoveryAnswerer Recovery;
     QTemporaryDir Dir;
 
     void SetUp() override
@@ -154,7 +198,7 @@ TEST_F(HostAutoSave, HostsSideBySideKeepTheirOwnCopiesAndRecoverOnlyTheGoneOnes)
         host.show();
         // Both others run: nothing is offered, nothing of theirs touched.
         EXPECT_EQ(host.RecoverAutoSaves(), 0);
-        EXPECT_TRUE(Boxes.Texts.isEmpty());
+        EXPECT_TRUE(Recovery.Asked.isEmpty());
         EXPECT_TRUE(QFile::exists(a.Copy));
         EXPECT_TRUE(QFile::exists(b.Copy));
 
@@ -167,10 +211,14 @@ TEST_F(HostAutoSave, HostsSideBySideKeepTheirOwnCopiesAndRecoverOnlyTheGoneOnes)
         // Not a copy of a sheet window: left alone.
         WriteOldStyle(QStringLiteral("AutoSaveDoors.ldw"), 40);
 
+        const QString at = QFileInfo(Dir.filePath("AutoSave3_plan.ldw")).lastModified().toString("dd.MM.yyyy hh:mm");
+        Recovery.Arm(QStringLiteral("Да"));
         EXPECT_EQ(host.RecoverAutoSaves(), 2);
-        ASSERT_EQ(Boxes.Texts.size(), 1);
-        EXPECT_TRUE(Boxes.Texts[0].contains(QStringLiteral("\nЧертеж1\n"))) << Boxes.Texts[0].toStdString();
-        EXPECT_TRUE(Boxes.Texts[0].contains(QStringLiteral("\nplan\n"))) << Boxes.Texts[0].toStdString();
+        ASSERT_EQ(Recovery.Asked.size(), 1);
+        // Each copy by its sheet's name and the time it was written, ticked.
+        EXPECT_TRUE(Recovery.Asked[0].contains(QStringLiteral("plan|") + at)) << Recovery.Asked[0].join(' ').toStdString();
+        EXPECT_EQ(Recovery.Asked[0].filter(QStringLiteral("Чертеж1|")).size(), 1) << Recovery.Asked[0].join(' ').toStdString();
+        EXPECT_TRUE(Recovery.Asked[0].filter(QStringLiteral("unticked")).isEmpty());
         EXPECT_EQ(Titles(host), (QStringList{QStringLiteral("plan"), QStringLiteral("Чертеж1")}));
         for (TCustomChild *c : host.EnumChildren()) {
             auto *w = static_cast<TChild2D *>(c);
@@ -186,9 +234,9 @@ TEST_F(HostAutoSave, HostsSideBySideKeepTheirOwnCopiesAndRecoverOnlyTheGoneOnes)
         EXPECT_FALSE(QFile::exists(Dir.filePath("AutoSave3_plan.ldw")));
         EXPECT_EQ(Files().filter(QStringLiteral("/")).size(), 2) << Files().join(' ').toStdString();
         // Offered once only.
-        Boxes.Texts.clear();
+        Recovery.Asked.clear();
         EXPECT_EQ(host.RecoverAutoSaves(), 0);
-        EXPECT_TRUE(Boxes.Texts.isEmpty());
+        EXPECT_TRUE(Recovery.Asked.isEmpty());
     }
     // A normal exit leaves no copy of its own behind.
     EXPECT_EQ(Files(), QStringList{QStringLiteral("AutoSaveDoors.ldw")});
@@ -206,16 +254,68 @@ TEST_F(HostAutoSave, CopiesRefusedAreDeletedAndAnUnansweredBoxKeepsThem)
 
     THost2D host;
     host.show();
-    Boxes.Answer = mrCancel;
+    Recovery.Arm(QString());
     EXPECT_EQ(host.RecoverAutoSaves(), 0);
-    EXPECT_EQ(Boxes.Texts.size(), 1);
+    EXPECT_EQ(Recovery.Asked.size(), 1);
     EXPECT_TRUE(host.EnumChildren().empty());
     // The lock of the gone host may have gone with the answer; its copies stay.
     EXPECT_EQ(Files().filter(QStringLiteral(".ldw")), left.filter(QStringLiteral(".ldw")));
 
-    Boxes.Answer = mrNo;
+    Recovery.Arm(QStringLiteral("Нет"));
     EXPECT_EQ(host.RecoverAutoSaves(), 0);
-    EXPECT_EQ(Boxes.Texts.size(), 2);
+    EXPECT_EQ(Recovery.Asked.size(), 2);
     EXPECT_TRUE(host.EnumChildren().empty());
     EXPECT_TRUE(Files().isEmpty()) << Files().join(' ').toStdString();
+}
+
+// A sheet closed without saving takes its copy along, so that a crash later
+// offers back only the sheets still open; of those offered, the user keeps
+// the ticked ones and the others' copies go.
+TEST_F(HostAutoSave, ClosedSheetsLeaveNoCopyAndRecoveryKeepsTheTickedOnes)
+{
+    {
+        THost2D host;
+        host.show();
+        std::vector<TChild2D *> sheets;
+        for (const double length : {10.0, 20.0}) {
+            TChild2D *w = host.NewSheet();
+            {
+                TDraftValueScope<bool> off(DraftState().DrawOff, true);
+                AddLin(w->OknObl()->TekBufer(), TPColor{}, 1, 0, 0, 0, LIN{{0, 0}, {length, 0}});
+            }
+            w->OknObl()->SetEditOkn(true);
+            sheets.push_back(w);
+        }
+        host.AutoSaveAll();
+        const QString folder = host.AutoSaveFolder();
+        const QString thrown = sheets[0]->AutoSaveFile(), kept = sheets[1]->AutoSaveFile();
+        ASSERT_TRUE(QFile::exists(thrown));
+        ASSERT_TRUE(QFile::exists(kept));
+        // Closed with "Нет".
+        Boxes.Answer = mrNo;
+        Boxes.Texts.clear();
+        ASSERT_TRUE(qobject_cast<QMdiSubWindow *>(sheets[0]->parentWidget())->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Boxes.Texts.size(), 1);
+        EXPECT_EQ(host.EnumChildren().size(), 1u);
+        EXPECT_FALSE(QFile::exists(thrown));
+        EXPECT_TRUE(QFile::exists(kept));
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QFileInfo(kept).fileName()});
+    }
+
+    // Copies of two gone hosts: the second unticked.
+    WriteOldStyle(QStringLiteral("AutoSave1_keep.ldw"), 30);
+    WriteOldStyle(QStringLiteral("AutoSave2_drop.ldw"), 40);
+    THost2D host;
+    host.show();
+    Recovery.Arm(QStringLiteral("Да"), {QStringLiteral("drop")});
+    EXPECT_EQ(host.RecoverAutoSaves(), 1);
+    ASSERT_EQ(Recovery.Asked.size(), 1);
+    EXPECT_EQ(Recovery.Asked[0].size(), 2);
+    EXPECT_EQ(Titles(host), QStringList{QStringLiteral("keep")});
+    EXPECT_FALSE(QFile::exists(Dir.filePath("AutoSave2_drop.ldw")));
+    EXPECT_FALSE(QFile::exists(Dir.filePath("AutoSave1_keep.ldw")));
+    // The kept one is now this host's copy.
+    EXPECT_EQ(Files().filter(QStringLiteral("/")).size(), 1) << Files().join(' ').toStdString();
 }

@@ -9,6 +9,7 @@
 #include "NullDialogs.h"
 #include "TempSettings.h"
 
+#include "core/LibManager.h"
 #include "core/VorFileDialog.h"
 #include "core/VorParamsPaths.h"
 #include "core/VorParamsSections.h"
@@ -21,6 +22,7 @@
 #include "draft2d/model/typePrim.h"
 #include "drawings/DrawingsMaker.h"
 #include "drawings/DrawingsParams.h"
+#include "drawings/DrawingsReplaceWindows.h"
 #include "drawings/ui/DrawingsHostLinks.h"
 #include "furniture/FurnPanel.h"
 #include "platform/SysUtils.h"
@@ -29,6 +31,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -224,6 +227,99 @@ TEST_F(HostFailures, EveryCommandThatReadsAFileTellsADamagedOneByName)
         survived(QStringLiteral("Чертежи по модели..."), library, before);
         EXPECT_TRUE(Boxes.Texts.value(0).startsWith(QStringLiteral("Не удалось открыть библиотеку"))) << Boxes.Texts.value(0).toStdString();
     }
+}
+
+// The sheets of a model open from a run into windows: a run into a library
+// leaves every one of them open as it is, whether the library cannot be
+// opened (told as an error, the file untouched) or takes the new sheets; a
+// run that ends before making anything (a project run without its library)
+// closes none either. Only a run into windows replaces them.
+TEST_F(HostFailures, OpenSheetsStayThroughLibraryRunsAndRunsThatMakeNothing)
+{
+    struct TTypedBoxes : TBoxRecorder
+    {
+        QList<TMsgDlgType> Types;
+        bool ShowMessageBox(const TMessageBox &Box, int &Result, bool &Handled) override
+        {
+            Types << Box.DlgType;
+            return TBoxRecorder::ShowMessageBox(Box, Result, Handled);
+        }
+    } boxes;
+    int asked = 0;
+    drawings::SetReplaceWindowsDialog([&asked](drawings::TReplaceWindowsData &) {
+        ++asked;
+        return true;
+    });
+    const auto noDialog = qScopeGuard([] { drawings::SetReplaceWindowsDialog({}); });
+    const QString model = Path("cabinet.q3d");
+    cabinet::WriteCabinetFile(model);
+    drawings::TCreateDrawingsParams &params = drawings::CreateDrawingsParams();
+    drawings::TCreateDrawingsParamsSet &set = *params.ActiveSet();
+    params.ShowParams = false;
+    params.ProjectDrawings = false;
+    set.SaveToLibrary = false;
+    set.TitlePage->Make = false;
+    set.Specif->FileFormats = 0;
+    set.Assembly->AssemblyCreate = true;
+    QAction *run = FileItem(QStringLiteral("Чертежи по модели..."));
+    ASSERT_NE(run, nullptr);
+    Dialog.Answer = model;
+    run->trigger();
+    QCoreApplication::processEvents();
+    const std::vector<TCustomChild *> sheets = Host->EnumChildren();
+    QStringList titles;
+    for (TCustomChild *c : sheets)
+        titles << c->windowTitle();
+    ASSERT_GT(sheets.size(), 1u);
+    ASSERT_FALSE(titles.filter(QStringLiteral("СБ")).isEmpty()) << titles.join(" | ").toStdString();
+    ASSERT_EQ(asked, 0);
+
+    const auto untouched = [&](const char *Run) {
+        SCOPED_TRACE(Run);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Host->EnumChildren(), sheets);
+        EXPECT_EQ(asked, 0);
+    };
+    set.SaveToLibrary = true;
+    const QString damaged = Path("damaged.qyn");
+    ASSERT_TRUE(QFile::copy(QString::fromUtf8(HostCorpusDir) + "/fuzz_library/signature-then-junk", damaged));
+    const QByteArray before = Bytes(damaged);
+    params.LibPath = damaged;
+    boxes.Texts.clear();
+    boxes.Types.clear();
+    run->trigger();
+    untouched("damaged library");
+    ASSERT_EQ(boxes.Texts.size(), 1) << boxes.Texts.join(" | ").toStdString();
+    EXPECT_TRUE(boxes.Texts[0].startsWith(QStringLiteral("Не удалось открыть библиотеку"))) << boxes.Texts[0].toStdString();
+    EXPECT_EQ(int(boxes.Types.value(0, mtCustom)), int(mtError));
+    EXPECT_EQ(Bytes(damaged), before);
+
+    const QString library = Path("drawings.qyn");
+    params.LibPath = library;
+    run->trigger();
+    untouched("sound library");
+    ILibraryPtr made = GetLibManager().OpenLibrary(library, true);
+    ASSERT_TRUE(made);
+    QStringList folders, files;
+    made->GetDirectories(QString(), folders);
+    for (const QString &folder : folders) {
+        QStringList in;
+        made->GetFiles(folder + QLatin1Char('\\'), in);
+        files << in;
+    }
+    EXPECT_FALSE(files.filter(QStringLiteral("СБ")).isEmpty()) << files.join(" | ").toStdString();
+
+    set.SaveToLibrary = false;
+    params.ProjectDrawings = true;
+    run->trigger();
+    untouched("project run without a library");
+    params.ProjectDrawings = false;
+
+    // Into windows again: the assembly sheet is made anew in place of its window.
+    run->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asked, 1);
+    EXPECT_NE(Host->EnumChildren(), sheets);
 }
 
 TEST_F(HostFailures, AnErrorInsideACommandEndsThatCommandOnly)

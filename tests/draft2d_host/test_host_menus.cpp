@@ -828,6 +828,56 @@ TEST_F(HostMenus, WindowMenuListsTheSheetsAndCtrlTabWalksThemAll)
     }
 }
 
+// The sheet the user works in stays the current one when another window
+// goes: a file refused before its window showed, the window closed that was
+// brought up after it. Delete and Ctrl+Z then act on that sheet alone.
+TEST_F(HostMenus, TheSheetInFrontStaysCurrentWhenAnotherWindowGoes)
+{
+    TChild2D *sheets[3] = {};
+    for (TChild2D *&s : sheets)
+        s = SheetWithLines(2);
+    auto *area = Host->findChild<QMdiArea *>();
+    const auto bringUp = [&](TChild2D *W) {
+        area->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(W->parentWidget()));
+        QCoreApplication::processEvents();
+    };
+    const auto lines = [](TChild2D *W) { return W->OknObl()->CountElems()[ekLin - 1]; };
+    const auto inFront = [&](TChild2D *W, const char *After) {
+        SCOPED_TRACE(After);
+        EXPECT_EQ(Host->ActiveChild(), W);
+        EXPECT_EQ(CurrentChild2D(), W);
+        EXPECT_EQ(area->subWindowList(QMdiArea::StackingOrder).last(), W->parentWidget());
+    };
+    {
+        QFile f(Path("bad.ldw"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(200, 'x'));
+    }
+    for (const char *file : {"bad.ldw", "missing.ldw"}) {
+        bringUp(sheets[1]);
+        EXPECT_FALSE(Host->OpenFile(Path(QString::fromLatin1(file))));
+        QCoreApplication::processEvents();
+        inFront(sheets[1], file);
+    }
+
+    // The sheet opened last closed: the one in front before it comes back.
+    bringUp(sheets[2]);
+    Boxes.Answer = mrNo;
+    ASSERT_TRUE(qobject_cast<QMdiSubWindow *>(sheets[2]->parentWidget())->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    inFront(sheets[1], "closed");
+
+    // Delete and Ctrl+Z go to the sheet in front.
+    Press(Qt::Key_A, Qt::ControlModifier);
+    Press(Qt::Key_Delete);
+    EXPECT_EQ(lines(sheets[1]), 0);
+    EXPECT_EQ(lines(sheets[0]), 2);
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(lines(sheets[1]), 2);
+    EXPECT_EQ(lines(sheets[0]), 2);
+}
+
 TEST_F(HostMenus, SheetsOpenFittedAndNewWindowsStayInSight)
 {
     {
