@@ -387,12 +387,6 @@ bool FieldInUse(const QWidget *Field, const QWidget *Frame)
     return true;
 }
 
-QString FieldIntervalError(const QString &Caption, double Min, double Max)
-{
-    return TranslateFormat("Значение поля \"%s\" должно быть в интервале от %s до %s.", Caption,
-                           FloatToStr(Min, FormatSettings), FloatToStr(Max, FormatSettings));
-}
-
 QString FieldRangeError(const QString &Caption, double Value, TFieldRange Range)
 {
     const bool inside = Range == TFieldRange::Any || (Range == TFieldRange::Positive ? Value > 0 : Value >= 0);
