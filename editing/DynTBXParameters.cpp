@@ -626,15 +626,21 @@ void TDynTBXInteger::AcceptText(const QString &Text)
     }
     // A number beyond the integers goes on as the nearest one, for the tool
     // to refuse with its field's bounds: dropped here, it went without a word.
+    // The field keeps the typed text meanwhile, not a number nobody typed.
     int n = 0;
+    bool beyond = false;
     try {
         n = RoundInt(v);
     } catch (const ERangeError &) {
         n = v > 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
+        beyond = true;
     }
     DoBeforeChange();
     FFixed = true;
-    SetValue(n);
+    if (beyond)
+        FValue = n;
+    else
+        SetValue(n);
     DoChange();
 }
 

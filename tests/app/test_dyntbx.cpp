@@ -90,14 +90,16 @@ TEST_F(DynPanelTest, TypedNumbersAreFormulasReadWithEitherSeparator)
         int Integer;     // value after typing into an integer field holding 5
         double Float;    // and into a float field holding 5
         bool Taken;
+        const char *Shown = nullptr;   // the integer field's text, when not its value
     };
     const Case cases[] = {
         {"7,6", 8, 7.6, true},  {"2.5", 2, 2.5, true},   {"10/4", 2, 2.5, true},
         {"3.5", 4, 3.5, true},  {"-2,5", -2, -2.5, true}, {"2*(1+1)", 4, 4, true},
         {"abc", 5, 5, false},   {"1/0", 5, 5, false},
-        // Beyond the integers: the nearest one, for the tool to refuse with its bounds.
-        {"1e12", std::numeric_limits<int>::max(), 1e12, true},
-        {"-1e12", std::numeric_limits<int>::min(), -1e12, true},
+        // Beyond the integers: the nearest one, for the tool to refuse with its
+        // bounds; the field keeps the text typed meanwhile.
+        {"1e12", std::numeric_limits<int>::max(), 1e12, true, "1e12"},
+        {"-1e12", std::numeric_limits<int>::min(), -1e12, true, "-1e12"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Text);
@@ -109,7 +111,7 @@ TEST_F(DynPanelTest, TypedNumbersAreFormulasReadWithEitherSeparator)
         Type(*n, QString::fromUtf8(c.Text));
         EXPECT_EQ(n->Value(), c.Integer);
         EXPECT_EQ(n->Fixed(), c.Taken);
-        EXPECT_EQ(n->Edit()->text(), QString::number(c.Integer));
+        EXPECT_EQ(n->Edit()->text(), c.Shown ? QString::fromUtf8(c.Shown) : QString::number(c.Integer));
         Type(*f, QString::fromUtf8(c.Text));
         const bool floatTaken = c.Taken || c.Float != 5;
         EXPECT_DOUBLE_EQ(f->Value(), c.Float);
