@@ -3,9 +3,7 @@
 #include "app/CuttingContourEditorTools.h"
 
 #include "app/CuttingContourConsts.h"
-#include "app/FrameDoorParams.h"
 #include "core/Localization.h"
-#include "core/MessageDialogs.h"
 #include "doors/DoorsDoorCutting.h"
 #include "editing/ContourTrimTools.h"
 #include "geometry/GeomAlgorithm2d.h"
@@ -177,14 +175,9 @@ void TCuttingCutElemNPartsSubAction::CountChanged(IDynControl *)
 {
     if (!FCount)
         return;
-    if (FCount->Value() < 2) {
+    if (FCount->Value() < 2)
         FCount->SetValue(2);
-    } else if (FCount->Value() > MaxCutParts) {
-        // Refused: the field shows the count it had.
-        TDialogs::ErrBox(FieldIntervalError(TranslateText("Количество частей"), 2, MaxCutParts));
-        FCount->SetValue(FLastCount);
-    }
-    FLastCount = FCount->Value();
+    TToolPanel::TakeCount(FCount, 2, MaxCutParts, FLastCount);
 }
 
 void TCuttingCutElemNPartsSubAction::SaveData(TXmlNode *Node)

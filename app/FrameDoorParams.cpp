@@ -310,7 +310,13 @@ int TDoorsFrameAdapter::EditToInt(QLineEdit *Edit, int Min, int Max)
 {
     int32_t value = 0;
     if (!TryStrToInt(Edit->text(), value)) {
-        FlagInvalid(Edit, TFieldNumber::NotANumber);
+        // A number beyond the bounds (1e12, which no integer holds) is told
+        // as such, not as a text that does not read.
+        double v = 0;
+        if (TryTextToFloat(Edit->text(), v) && !(v >= Min && v <= Max))
+            FieldError(Edit, FieldIntervalError(FieldCaption(Edit), Min, Max));
+        else
+            FlagInvalid(Edit, TFieldNumber::NotANumber);
         return 0;
     }
     if (value < Min || value > Max)
@@ -385,12 +391,6 @@ bool FieldInUse(const QWidget *Field, const QWidget *Frame)
         if (w->isHidden() && !qobject_cast<const QStackedWidget *>(w->parentWidget()))
             return false;
     return true;
-}
-
-QString FieldIntervalError(const QString &Caption, double Min, double Max)
-{
-    return TranslateFormat("Значение поля \"%s\" должно быть в интервале от %s до %s.", Caption,
-                           FloatToStr(Min, FormatSettings), FloatToStr(Max, FormatSettings));
 }
 
 QString FieldRangeError(const QString &Caption, double Value, TFieldRange Range)

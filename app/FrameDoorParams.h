@@ -45,9 +45,6 @@ enum class TFieldRange { Any, NonNegative, Positive };
 // The error that names the field Caption when Value lies outside Range or
 // beyond ±MaxDoorSize; empty when it lies inside.
 QString FieldRangeError(const QString &Caption, double Value, TFieldRange Range);
-// The error of a field that takes only values from Min to Max, naming it
-// Caption: what every bounded field says when it refuses a value or a text.
-QString FieldIntervalError(const QString &Caption, double Min, double Max);
 
 // A control that keeps a view-only button usable inside a locked door frame
 // (the fitting selector's parameter view): a locked frame calls EnabledPreview

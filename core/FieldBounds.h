@@ -5,6 +5,8 @@
 // itself.
 #pragma once
 
+#include <QString>
+
 // Any length, width, height, offset or position of a door page, of a fitting
 // of the fittings database and of a sheet, band or groove of the materials
 // base: at most this many millimetres either way.
@@ -12,3 +14,7 @@ inline constexpr double MaxDoorSize = 10000;
 // The thickness of a sheet or band of the materials base and the depth and
 // width of a groove, and a band's overhang and allowance, in millimetres.
 inline constexpr double MaxMaterialThickness = 100;
+
+// The error of a field that takes only values from Min to Max, naming it
+// Caption: what every bounded field says when it refuses a value or a text.
+QString FieldIntervalError(const QString &Caption, double Min, double Max);

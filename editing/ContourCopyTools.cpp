@@ -4,6 +4,7 @@
 #include "core/Localization.h"
 #include "platform/NativeXml.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -22,6 +23,14 @@ IDynInteger *AddCount(TBaseAction *A, const QString &Caption, int Value, int Tag
 int CountOf(const IDynInteger *F, int Default)
 {
     return F ? F->Value() : Default;
+}
+
+// A remembered count, at most what the field takes; it is the field's count
+// shown again after a refused one.
+int StoredCount(TXmlNode *Node, const char *Name, int &Last)
+{
+    Last = std::min(Node->ReadInteger(Name, 0), MaxContourCopies);
+    return Last;
 }
 
 QString Impossible()
@@ -66,6 +75,8 @@ void TCopyAlongLine::DoneAction()
 
 void TCopyAlongLine::ValueChanged(IDynControl *Sender)
 {
+    if (Sender && Sender == FCount && !TToolPanel::TakeCount(FCount, 1, MaxContourCopies, FLastCount))
+        return;
     // The value typed last stays typed, the other one follows from the line.
     if (Sender && Sender->Tag() == 1)
         TToolPanel::Unfix(FStep);
@@ -90,8 +101,10 @@ bool TCopyAlongLine::Build(bool Apply)
             return false;
         }
         n = std::nearbyint(l / s + 1);
-        if (FCount && n <= MaxContourCopies)
+        if (FCount && n <= MaxContourCopies) {
             FCount->SetValue(int(n));
+            FLastCount = int(n);
+        }
     } else if (!TToolPanel::Fixed(FStep)) {
         // One copy or fewer: no spacing follows from the line.
         if (n > 1) {
@@ -188,7 +201,7 @@ void TCopyAlongLine::LoadData(TXmlNode *Node)
 {
     TSelectionEditSubAction::LoadData(Node);
     if (FCount) {
-        FCount->SetValue(Node->ReadInteger("Count", 0));
+        FCount->SetValue(StoredCount(Node, "Count", FLastCount));
         FCount->SetFixed(Node->ReadBool("CountFixed", false));
     }
     TToolPanel::SetValue(FStep, Node->ReadFloat("Step", 0));
@@ -218,8 +231,10 @@ void TCopyAlongCircle::DoneAction()
     TSelectionEditSubAction::DoneAction();
 }
 
-void TCopyAlongCircle::ValueChanged(IDynControl *)
+void TCopyAlongCircle::ValueChanged(IDynControl *Sender)
 {
+    if (Sender && Sender == FCount && !TToolPanel::TakeCount(FCount, 1, MaxContourCopies, FLastCount))
+        return;
     if (FStep)
         FStep->SetEnabled(!TToolPanel::Checked(FAround));
     DoMove();
@@ -319,7 +334,7 @@ void TCopyAlongCircle::LoadData(TXmlNode *Node)
     TToolPanel::SetChecked(FAround, Node->ReadBool("FullCircle", false));
     TToolPanel::SetChecked(FPovCopy, Node->ReadBool("Rotate", false));
     if (FCount)
-        FCount->SetValue(Node->ReadInteger("Count", 0));
+        FCount->SetValue(StoredCount(Node, "Count", FLastCount));
     TToolPanel::SetValue(FStep, Node->ReadFloat("Step", 0));
     TToolPanel::SetValue(FAngle1, Node->ReadFloat("StartAngle", 0));
     if (FStep)
@@ -436,8 +451,12 @@ void TCopyAlongGrid::DoneAction()
     TSelectionEditSubAction::DoneAction();
 }
 
-void TCopyAlongGrid::ValueChanged(IDynControl *)
+void TCopyAlongGrid::ValueChanged(IDynControl *Sender)
 {
+    if (Sender && Sender == FCountX && !TToolPanel::TakeCount(FCountX, 1, MaxContourCopies, FLastCountX))
+        return;
+    if (Sender && Sender == FCountY && !TToolPanel::TakeCount(FCountY, 1, MaxContourCopies, FLastCountY))
+        return;
     DoMove();
 }
 
@@ -515,7 +534,7 @@ void TCopyAlongGrid::LoadData(TXmlNode *Node)
     TToolPanel::SetValue(FStepX, Node->ReadFloat("StepX", 0));
     TToolPanel::SetValue(FStepY, Node->ReadFloat("StepY", 0));
     if (FCountX)
-        FCountX->SetValue(Node->ReadInteger("CountX", 0));
+        FCountX->SetValue(StoredCount(Node, "CountX", FLastCountX));
     if (FCountY)
-        FCountY->SetValue(Node->ReadInteger("CountY", 0));
+        FCountY->SetValue(StoredCount(Node, "CountY", FLastCountY));
 }

@@ -7,7 +7,8 @@
 
 class IDynInteger;
 
-// Placements beyond this many copies are refused.
+// Placements beyond this many copies are refused, and so is a count field
+// typed beyond it.
 inline constexpr int MaxContourCopies = 10000;
 
 class TCopyAlongLine : public TSelectionEditSubAction
@@ -34,6 +35,7 @@ private:
     bool Build(bool Apply);
 
     IDynInteger *FCount = nullptr;
+    int FLastCount = 1;
     IDynFloat *FStep = nullptr;
     bool FStart = false;
     bool FPointPriv = false;
@@ -71,6 +73,7 @@ private:
     bool EsCircle = false;
     T2DPoint BindPoint{0, 0};
     IDynInteger *FCount = nullptr;
+    int FLastCount = 6;
     IDynFloat *FStep = nullptr;
     IDynFloat *FAngle1 = nullptr;
     IDynButton *FAround = nullptr;
@@ -132,6 +135,7 @@ private:
     IDynFloat *FAngle = nullptr;
     IDynInteger *FCountX = nullptr;
     IDynInteger *FCountY = nullptr;
+    int FLastCountX = 5, FLastCountY = 5;
     IDynFloat *FStepX = nullptr;
     IDynFloat *FStepY = nullptr;
     T2DPoint BindPoint{0, 0};

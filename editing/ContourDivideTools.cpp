@@ -7,6 +7,7 @@
 #include "geometry/GeomConsts.h"
 #include "platform/NativeXml.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -87,8 +88,8 @@ void TCutElemNPartsSubAction::LoadData(TXmlNode *Node)
         FDivide = true;
         TToolPanel::CheckOnly({FRazbitTochki, FRazbitNaN}, FRazbitNaN);
     }
-    // A damaged count is taken as the least one.
-    FCountValue = std::max(2, Node->ReadInteger("Count", 6));
+    // A damaged count is brought into the field's bounds.
+    FCountValue = std::clamp(Node->ReadInteger("Count", 6), 2, MaxDivideParts);
     if (FCount)
         FCount->SetValue(FCountValue);
 }
@@ -101,9 +102,9 @@ void TCutElemNPartsSubAction::ModeChanged(IDynControl *Sender)
 
 void TCutElemNPartsSubAction::CountChanged(IDynControl *)
 {
-    FCountValue = std::max(2, FCount->Value());
-    if (FCount->Value() != FCountValue)
-        FCount->SetValue(FCountValue);
+    if (FCount->Value() < 2)
+        FCount->SetValue(2);
+    TToolPanel::TakeCount(FCount, 2, MaxDivideParts, FCountValue);
 }
 
 void TCutElemNPartsSubAction::AngleTyped(IDynControl *)

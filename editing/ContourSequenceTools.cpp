@@ -343,10 +343,12 @@ void TAddPolygonSubAction::Click()
     RepaintView();
 }
 
-void TAddPolygonSubAction::ValueChanged(IDynControl *)
+void TAddPolygonSubAction::ValueChanged(IDynControl *Sender)
 {
     if (FVertexCount && FVertexCount->Value() < 3)
         FVertexCount->SetValue(3);
+    if (Sender && Sender == FVertexCount && !TToolPanel::TakeCount(FVertexCount, 3, MaxPolygonSides, FCount))
+        return;
     if (FDiameter) {
         if (FDiameter->Value() < 0)
             FDiameter->SetValue(-FDiameter->Value());

@@ -1,5 +1,7 @@
 #include "editing/ContourSubAction.h"
 
+#include "core/FieldBounds.h"
+#include "core/MessageDialogs.h"
 #include "editing/ActionView.h"
 #include "editing/DynParameters.h"
 #include "kernel3d/Designer3D.h"
@@ -257,4 +259,17 @@ void TToolPanel::SetChecked(IDynButton *B, bool V)
 {
     if (B)
         B->SetChecked(V);
+}
+
+bool TToolPanel::TakeCount(IDynInteger *F, int Least, int Max, int &Last)
+{
+    if (!F)
+        return false;
+    if (F->Value() > Max) {
+        TDialogs::ErrBox(FieldIntervalError(F->Caption(), Least, Max));
+        F->SetValue(Last);
+        return false;
+    }
+    Last = F->Value();
+    return true;
 }

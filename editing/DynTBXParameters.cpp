@@ -21,6 +21,8 @@
 #include <QWidgetAction>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -618,22 +620,27 @@ void TDynTBXInteger::AcceptText(const QString &Text)
         return;
     }
     double v = 0;
-    int n = 0;
-    bool ok = DynReadNumber(Text, v);
-    if (ok) {
-        try {
-            n = RoundInt(v);
-        } catch (const ERangeError &) {
-            ok = false;
-        }
-    }
-    if (!ok) {
+    if (!DynReadNumber(Text, v) || std::isnan(v)) {
         SetValue(FValue);
         return;
     }
+    // A number beyond the integers goes on as the nearest one, for the tool
+    // to refuse with its field's bounds: dropped here, it went without a word.
+    // The field keeps the typed text meanwhile, not a number nobody typed.
+    int n = 0;
+    bool beyond = false;
+    try {
+        n = RoundInt(v);
+    } catch (const ERangeError &) {
+        n = v > 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
+        beyond = true;
+    }
     DoBeforeChange();
     FFixed = true;
-    SetValue(n);
+    if (beyond)
+        FValue = n;
+    else
+        SetValue(n);
     DoChange();
 }
 

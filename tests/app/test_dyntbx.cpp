@@ -1,11 +1,13 @@
 // The tools' parameter panel on a real toolbar: keyboard numbering in the
 // hints, the round of typed characters through the numeric fields, reading
 // typed numbers, number formatting, control lifetimes and the material pickers.
+#include "editing/ContourSubAction.h"
 #include "editing/DynTBXParameters.h"
 #include "core/MaterialDB.h"
 #include "platform/SysUtils.h"
 
 #include "FrameTestSupport.h"
+#include "NullDialogs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,6 +18,8 @@
 #include <QToolBar>
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace {
 
@@ -86,11 +90,16 @@ TEST_F(DynPanelTest, TypedNumbersAreFormulasReadWithEitherSeparator)
         int Integer;     // value after typing into an integer field holding 5
         double Float;    // and into a float field holding 5
         bool Taken;
+        const char *Shown = nullptr;   // the integer field's text, when not its value
     };
     const Case cases[] = {
         {"7,6", 8, 7.6, true},  {"2.5", 2, 2.5, true},   {"10/4", 2, 2.5, true},
         {"3.5", 4, 3.5, true},  {"-2,5", -2, -2.5, true}, {"2*(1+1)", 4, 4, true},
-        {"abc", 5, 5, false},   {"1/0", 5, 5, false},     {"1e12", 5, 1e12, false},
+        {"abc", 5, 5, false},   {"1/0", 5, 5, false},
+        // Beyond the integers: the nearest one, for the tool to refuse with its
+        // bounds; the field keeps the text typed meanwhile.
+        {"1e12", std::numeric_limits<int>::max(), 1e12, true, "1e12"},
+        {"-1e12", std::numeric_limits<int>::min(), -1e12, true, "-1e12"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Text);
@@ -102,7 +111,7 @@ TEST_F(DynPanelTest, TypedNumbersAreFormulasReadWithEitherSeparator)
         Type(*n, QString::fromUtf8(c.Text));
         EXPECT_EQ(n->Value(), c.Integer);
         EXPECT_EQ(n->Fixed(), c.Taken);
-        EXPECT_EQ(n->Edit()->text(), QString::number(c.Integer));
+        EXPECT_EQ(n->Edit()->text(), c.Shown ? QString::fromUtf8(c.Shown) : QString::number(c.Integer));
         Type(*f, QString::fromUtf8(c.Text));
         const bool floatTaken = c.Taken || c.Float != 5;
         EXPECT_DOUBLE_EQ(f->Value(), c.Float);
@@ -150,6 +159,25 @@ TEST(DynPanelKeys, EnterInAFieldTakesItsNumberAndGoesNoFurther)
     // Other keys still go their way.
     QTest::keyClick(n->Edit(), Qt::Key_Escape);
     EXPECT_EQ(window.Keys, 1);
+}
+
+// A count typed beyond the integers reaches the tool, which refuses it naming
+// the field and its bounds; the field shows the count it had.
+TEST_F(DynPanelTest, ACountBeyondTheIntegersIsRefusedByTheTool)
+{
+    struct TTool
+    {
+        std::shared_ptr<TDynTBXInteger> Field;
+        int Last = 6;
+        void Changed(IDynControl *) { TToolPanel::TakeCount(Field.get(), 2, 100, Last); }
+    } tool{Panel.NewInteger(QStringLiteral("Количество частей"), 6)};
+    tool.Field->SetOnChange(TDynChangeEvent(&tool, &TTool::Changed));
+    TBoxRecorder boxes;
+    Type(*tool.Field, QStringLiteral("1e12"));
+    EXPECT_EQ(boxes.Texts,
+              QStringList{QStringLiteral("Значение поля \"Количество частей\" должно быть в интервале от 2 до 100.")});
+    EXPECT_EQ(tool.Field->Value(), 6);
+    EXPECT_EQ(tool.Field->Edit()->text(), QStringLiteral("6"));
 }
 
 TEST(DynFormatNumber, RoundsHalvesToEvenAndRefusesPrecisionsBeyondTwenty)

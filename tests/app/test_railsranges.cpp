@@ -159,6 +159,8 @@ TEST_F(RailsRangeTest, HingedSizesOutOfTheCabinetAreRefused)
          "Значение поля \"Высота дверей 1\" должно быть больше 0."},
         {"hinge count", none, [](auto &f) { return f.EditDoorHeightHingeCount[2]; }, "-1",
          "Значение поля \"Количество петель 3\" должно быть в интервале от 0 до 10."},
+        {"hinge count beyond the integers", none, [](auto &f) { return f.EditDoorHeightHingeCount[0]; }, "1e12",
+         "Значение поля \"Количество петель 1\" должно быть в интервале от 0 до 10."},
         {"lock position", none, [](auto &f) { return f.EditCastleOffset; }, "-10",
          "Значение поля \"Замок: X\" не может быть отрицательным."},
     };

@@ -2,7 +2,10 @@
 // against the division and cut points worked out here.
 #include "ContourToolFixture.h"
 
+#include "NullDialogs.h"
+
 #include "editing/ContourDivideTools.h"
+#include "editing/ContourToolConsts.h"
 #include "platform/NativeXml.h"
 
 namespace {
@@ -74,10 +77,24 @@ TEST_F(Divide, CountsThatCannotBeUsed)
     count->Type(QStringLiteral("1"));
     EXPECT_EQ(t->Count(), 2);
     EXPECT_EQ(count->Value(), 2);
-    // Parts below the tolerance are refused, not made.
-    count->Type(QStringLiteral("1000000"));
-    const int steps = Steps();
+    // A count beyond the field's bounds is refused (the message is checked
+    // with the other tools' counts); the tool divides by the count it had.
+    {
+        TBoxRecorder boxes;
+        count->Type(QStringLiteral("3"));
+        count->Type(QStringLiteral("100000"));
+        EXPECT_EQ(boxes.Texts.size(), 1);
+    }
+    EXPECT_EQ(t->Count(), 3);
     ClickFree(At(45, 0));
+    EXPECT_EQ(Cont().Count(), 3);
+    // Parts below the tolerance are refused, not made.
+    Build([](T2DElemList &L) { L.AddLine(0, 0, 0.5, 0); });
+    t = Run<TCutElemNPartsSubAction>("CutElemNParts");
+    Btn(t->DivideButton())->Click();
+    static_cast<TFakeDynInteger *>(t->CountField())->Type(QString::number(MaxDivideParts));
+    const int steps = Steps();
+    ClickFree(At(0.25, 0));
     EXPECT_EQ(Steps(), steps);
     EXPECT_EQ(Cont().Count(), 1);
     EXPECT_EQ(t->HintKind(), imkError);
