@@ -80,7 +80,7 @@ void SetBox(TEdge &E)
 // arrangement.
 inline bool Near(const T2DPoint &P, const T2DPoint &Q)
 {
-    return (P.x - Q.x) * (P.x - Q.x) + (P.y - Q.y) * (P.y - Q.y) < Tol * Tol;
+    return IsNearPoints2D(P, Q);
 }
 
 bool Finite(const T2DPoint &P)
