@@ -383,19 +383,21 @@ bool FirstProbe(const T2DElemList &A, T2DPoint &P)
 // takes it, unless that point lies on B: a contour touching another from
 // inside or outside (a hole touching the outline, a circle inscribed in a
 // square) then gets a parity of nothing in particular. Other points of A's
-// first elements are tried, the first one clear of B decides; where none is
-// (contours drawn on top of each other) IsInContour decides. BBox is B's
-// box widened by the tolerance: a point of A outside it answers at once.
+// first elements are tried, then of all its elements, the first one clear of
+// B decides. Where none is, A runs along B all the way round (a ring
+// narrower than the tolerance, an outline drawn twice): of two such contours
+// that do not cross, the smaller one lies inside, and IsInContour decides
+// only between two of one area. BBox is B's box widened by the tolerance: a
+// point of A outside it answers at once.
 bool LiesInside(const T2DElemList &A, const T2DElemList &B, const TBox &BBox)
 {
     const T2DElement *first = A.Count() > 0 ? A.Objects(0) : nullptr;
     if (!first || !(first->IsLine() || first->IsArc() || first->IsCircle()))
         return A.IsInContour(B);
-    const int elems = std::min(A.Count(), 4);
-    for (int i = 0; i < elems; ++i) {
+    for (int i = 0; i < A.Count(); ++i) {
         const T2DElement *e = A.Objects(i);
         if (!e || !(e->IsLine() || e->IsArc() || e->IsCircle()))
-            break;
+            return A.IsInContour(B);
         for (int k = 0; k < 4; ++k) {
             const T2DPoint p = ProbePoint(*e, k);
             if (OutsideBox(p, BBox))
@@ -404,6 +406,19 @@ bool LiesInside(const T2DElemList &A, const T2DElemList &B, const TBox &BBox)
                 return B.IsPointInside(p);
         }
     }
+    const auto area = [](const T2DElemList &L) {
+        TAreaSum sum;
+        double circles = 0;
+        for (const T2DElement *e : L) {
+            sum.Add(e);
+            if (e && e->IsCircle())
+                circles += Pi * static_cast<const T2DCircle *>(e)->CirRadius * static_cast<const T2DCircle *>(e)->CirRadius;
+        }
+        return std::abs(sum.Finish()) / 2 + circles;
+    };
+    const double a = area(A), b = area(B);
+    if (std::abs(a - b) > GeomAccuracy * GeomAccuracy)
+        return a < b;
     return A.IsInContour(B);
 }
 

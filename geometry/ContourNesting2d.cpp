@@ -49,7 +49,8 @@ inline TOrderedContour *AsOrderedContour(T2DElement *E) noexcept
 
 using namespace NestingDetail;
 
-void CutAtPinches(std::vector<T2DElement *> &Chain, std::vector<size_t> &Sizes);
+void CutAtPinches(std::vector<T2DElement *> &Chain, std::vector<size_t> &Sizes, bool Near = false);
+bool DirectedChains(const T2DElemList &Work, std::vector<size_t> &Order, std::vector<size_t> &Sizes);
 
 // Moves the owned elements First..Last into the owning list Dest, whose
 // storage grows once; nothing moves unless all do (only the reservation can
@@ -72,12 +73,22 @@ void MoveInto(T2DElemList &Dest, It First, It Last)
 // never starts there. OnChain(first, last, closed) receives each chain as
 // owned elements and must take all of them; a closed chain that passes a
 // point twice is handed over loop by loop (CutAtPinches).
+//
+// Where every line and arc of Work has one starting at its end (the pieces
+// of a boolean, contours each drawn one way round), the chains follow the
+// elements' own directions instead (DirectedChains): taken either way round
+// at a vertex where two regions touch, a chain would run round one region
+// and back along the other, and the contours made of it would no longer
+// bound the region the elements bound.
 template <class F>
 void TakeChains(T2DElemList &Work, F &&OnChain)
 {
     if (Work.Count() == 0)
         return;
-    Work.OrderContours(false);
+    std::vector<size_t> order, sizes;
+    const bool directed = DirectedChains(Work, order, sizes);
+    if (!directed)
+        Work.OrderContours(false);
     std::vector<std::unique_ptr<T2DElement>> items;
     items.reserve(size_t(Work.Count()));
     {
@@ -90,19 +101,36 @@ void TakeChains(T2DElemList &Work, F &&OnChain)
         Work.Clear();
     }
     const size_t n = items.size();
+    std::vector<size_t> ends;   // with directed chains: where each chain ends in items
+    if (directed) {
+        std::vector<std::unique_ptr<T2DElement>> laid;
+        laid.reserve(n);
+        size_t from = 0;
+        for (size_t size : sizes) {
+            for (size_t k = from; k < from + size; ++k)
+                laid.push_back(std::move(items[order[k]]));
+            from += size;
+            ends.push_back(laid.size());
+        }
+        items = std::move(laid);
+    }
     std::vector<T2DElement *> chain;
     std::vector<size_t> loops;
-    size_t i = 0;
+    size_t i = 0, next = 0;
     while (i < n) {
         const T2DElement *e = items[i].get();
         size_t j = i + 1;
         if (!e) {
             // An empty entry chains with nothing and forms no contour.
             i = j;
+            ++next;
             continue;
         }
         bool closed = true;   // a circle, an ellipse or anything without ends is a contour by itself
-        if (IsChainable(e)) {
+        if (directed) {
+            j = ends[next++];
+            closed = !IsChainable(e) || j - i >= 2;
+        } else if (IsChainable(e)) {
             while (j < n && IsChainable(items[j].get()) && IsEqualPoints2D(EndOf(items[j - 1].get()), StartOf(items[j].get())))
                 ++j;
             closed = j - i >= 2 && IsEqualPoints2D(StartOf(e), EndOf(items[j - 1].get()));
@@ -113,7 +141,7 @@ void TakeChains(T2DElemList &Work, F &&OnChain)
             chain.clear();
             for (size_t k = i; k < j; ++k)
                 chain.push_back(items[k].get());
-            CutAtPinches(chain, loops);
+            CutAtPinches(chain, loops, directed);
             if (loops.size() > 1) {
                 for (size_t k = i; k < j; ++k)
                     (void)items[k].release();
@@ -223,6 +251,93 @@ constexpr size_t TraceScanLimit = 48;
 // Chains up to this size are searched for a pinch pair by pair.
 constexpr size_t PinchScanLimit = 40;
 
+// The chains of Work when each of its lines and arcs has one starting at its
+// end: each chain runs on the way its elements point, from the first element
+// not yet taken in list order, and at a point where several start (the
+// nearest ones within the tolerance) it takes the sharpest left turn (a turn
+// straight back last of all). Along the
+// boundary of a region, with the region on the left, that is the next
+// element of the same region's boundary, so that regions touching at a
+// vertex come apart and no chain crosses itself there; back at its first
+// element's start the chain closes when the rule picks that element. Order
+// gets the indices of Work's elements chain after chain (what is no line or
+// arc a chain by itself), Sizes the chains' sizes. False where some element
+// has nothing starting at its end: Work is then to be chained either way
+// round, and nothing here has changed it.
+bool DirectedChains(const T2DElemList &Work, std::vector<size_t> &Order, std::vector<size_t> &Sizes)
+{
+    // Starts this much farther off than the nearest one are as near: pieces
+    // that share a vertex share its coordinates but for rounding.
+    constexpr double NearestSlack = 1e-9;
+    const size_t n = size_t(Work.Count());
+    std::vector<T2DElement *> items(Work.begin(), Work.end());
+    std::unique_ptr<TEndPointIndex> index;
+    if (n > TraceScanLimit)
+        index = std::make_unique<TEndPointIndex>(items);
+    std::vector<int32_t> near;
+    std::vector<std::pair<size_t, double>> candidates;   // and their starts' distances
+    std::vector<uint8_t> used(n, 0);
+    Order.clear();
+    Sizes.clear();
+    Order.reserve(n);
+    for (size_t first = 0; first < n; ++first) {
+        if (used[first])
+            continue;
+        if (!IsChainable(items[first])) {
+            // A circle or an ellipse is a contour by itself, in its place.
+            Order.push_back(first);
+            Sizes.push_back(1);
+            continue;
+        }
+        const size_t from = Order.size();
+        used[first] = 1;
+        Order.push_back(first);
+        for (size_t at = first;;) {
+            const T2DElement &cur = *items[at];
+            const T2DPoint E = EndOf(&cur);
+            T2DPoint T;
+            GetElemTangent(cur, false, T);
+            // The nearest starts first: a piece shorter than the tolerance
+            // whose far end is near too is not passed over.
+            candidates.clear();
+            double nearest = GeomAccuracy;
+            ForEachNear(index.get(), E, near, n, [&](size_t j) {
+                const T2DElement *c = items[j];
+                if ((used[j] && j != first) || !IsChainable(c) || !IsNearPoints2D(StartOf(c), E))
+                    return;
+                const double d = Distance2D(StartOf(c), E);
+                nearest = std::min(nearest, d);
+                candidates.emplace_back(j, d);
+            });
+            int64_t best = -1;
+            double bestAngle = 0, bestTie = 0;
+            for (const auto &[j, d] : candidates) {
+                if (d > nearest + NearestSlack)
+                    continue;
+                const T2DElement *c = items[j];
+                T2DPoint D;
+                GetElemTangent(*c, true, D);
+                const double a = Elements2dDetail::DoublesBack(T, D) ? -2 * Pi : Elements2dDetail::TurnAngle(T, D);
+                const double v = Elements2dDetail::TurnTie(*c, c->IsArc() && static_cast<const T2DArc *>(c)->ArcDir);
+                if (best < 0 || a > bestAngle + GeomAccuracy || (std::abs(a - bestAngle) < GeomAccuracy && v > bestTie)) {
+                    best = int64_t(j);
+                    bestAngle = a;
+                    bestTie = v;
+                }
+            }
+            if (best < 0)
+                return false;
+            if (size_t(best) == first)
+                break;
+            used[size_t(best)] = 1;
+            Order.push_back(size_t(best));
+            at = size_t(best);
+        }
+        Sizes.push_back(Order.size() - from);
+    }
+    return true;
+}
+
 // Cuts a closed chain that passes one point twice into loops that do not:
 // two contours that touch at a corner or along an edge come out of chaining
 // as one figure of eight, often with its halves running opposite ways, and
@@ -231,8 +346,11 @@ constexpr size_t PinchScanLimit = 40;
 // its own order; Sizes gives the loops' sizes in order (one size: Chain
 // passes no point twice and stays as it was). Where a cut would leave a
 // single element on its own the chain is left whole.
-void CutAtPinches(std::vector<T2DElement *> &Chain, std::vector<size_t> &Sizes)
+void CutAtPinches(std::vector<T2DElement *> &Chain, std::vector<size_t> &Sizes, bool Near)
 {
+    const auto same = [Near](const T2DPoint &P, const T2DPoint &Q) {
+        return Near ? IsNearPoints2D(P, Q) : IsEqualPoints2D(P, Q);
+    };
     const size_t m = Chain.size();
     Sizes.assign(1, m);
     if (m < 4)
@@ -245,7 +363,7 @@ void CutAtPinches(std::vector<T2DElement *> &Chain, std::vector<size_t> &Sizes)
     if (m <= PinchScanLimit) {
         for (size_t k = 0; k + 1 < m && !pinched; ++k)
             for (size_t j = k + 1; j < m; ++j)
-                if (IsEqualPoints2D(StartOf(Chain[j]), StartOf(Chain[k]))) {
+                if (same(StartOf(Chain[j]), StartOf(Chain[k]))) {
                     pinched = true;
                     break;
                 }
@@ -254,7 +372,7 @@ void CutAtPinches(std::vector<T2DElement *> &Chain, std::vector<size_t> &Sizes)
         for (size_t k = 0; k < m && !pinched; ++k) {
             index->Near(StartOf(Chain[k]), near);
             for (int32_t j : near)
-                if (size_t(j) != k && IsEqualPoints2D(StartOf(Chain[size_t(j)]), StartOf(Chain[k]))) {
+                if (size_t(j) != k && same(StartOf(Chain[size_t(j)]), StartOf(Chain[k]))) {
                     pinched = true;
                     break;
                 }
@@ -276,7 +394,7 @@ void CutAtPinches(std::vector<T2DElement *> &Chain, std::vector<size_t> &Sizes)
         const T2DPoint end = EndOf(Chain[k]);
         int64_t at = -1;
         const auto offer = [&](size_t j) {
-            if (j != k && pos[j] >= 0 && pos[j] > at && IsEqualPoints2D(StartOf(Chain[j]), end))
+            if (j != k && pos[j] >= 0 && pos[j] > at && same(StartOf(Chain[j]), end))
                 at = pos[j];
         };
         ForEachNear(index.get(), end, near, m, offer);

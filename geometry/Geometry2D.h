@@ -224,6 +224,16 @@ constexpr bool IsEqualPoints2D(const T2DPoint &A, const T2DPoint &B) noexcept
     return std::abs(A.x - B.x) < GeomAccuracy && std::abs(A.y - B.y) < GeomAccuracy;
 }
 
+// Whether A and B lie closer than the tolerance: one point to the booleans,
+// which merge their vertices so, and to the chaining of contours, which must
+// see the same vertices (the per-coordinate test above also joins points up
+// to 1.41 tolerances apart, e.g. the two ends of a piece the boolean kept).
+constexpr bool IsNearPoints2D(const T2DPoint &A, const T2DPoint &B) noexcept
+{
+    const double dx = A.x - B.x, dy = A.y - B.y;
+    return dx * dx + dy * dy < GeomAccuracy * GeomAccuracy;
+}
+
 inline double Length2D(const T2DPoint &P) noexcept { return P.Length(); }
 constexpr double LengthSqr2D(const T2DPoint &P) noexcept { return P.x * P.x + P.y * P.y; }
 inline double Distance2D(const T2DPoint &A, const T2DPoint &B) noexcept

@@ -5,10 +5,12 @@
 #pragma once
 
 #include "geometry/ContourBoolean2d.h"
+#include "geometry/ContourNesting2d.h"
 #include "geometry/ContourOffset2d.h"
 #include "geometry/GeomAlgorithm2d.h"
 #include "geometry/Geometry2DElemList.h"
 #include "geometry/OffsetDetail2d.h"
+#include "geometry/SectionProps2d.h"
 
 #include <gtest/gtest.h>
 
@@ -283,6 +285,70 @@ inline void CheckOffset(const T2DElemList &Src, const T2DElemList &Out, double D
         const bool in = Src.IsPointInside(p);
         const bool want = Dist > 0 ? in && near > d : in || near < d;
         EXPECT_EQ(Winding(pieces, rev, p), want ? 1 : 0) << "at (" << p.x << ", " << p.y << ")";
+    }
+}
+
+// The kept pieces of a boolean in one list, A's and then B's, B's turned
+// round for a subtraction so that all run with the region on their left;
+// false when the boolean fails.
+inline bool KeptPieces(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, T2DElemList &Out)
+{
+    T2DElemList ra, rb;
+    if (!ContoursBoolean(A, B, Mode, ra, rb))
+        return false;
+    if (Mode == 0)
+        rb.InvertDirection();
+    Out.AddList(ra, true);
+    Out.AddList(rb, true);
+    return true;
+}
+
+// The kept pieces of a boolean put in order as the callers do it: in up to
+// Rotations rotations of the list and in Shuffles random orders, the
+// contours that AddAndOrder and OrderContourList make, and the section
+// properties' area, hold the pieces' own signed area (B's pieces turned
+// round for a subtraction) within the tolerance along the pieces. Which
+// pieces close into which contours may differ with the order; the region
+// may not.
+inline void CheckOrderedArea(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, std::mt19937_64 &Rng,
+                             int Rotations = 24, int Shuffles = 6)
+{
+    T2DElemList pieces;
+    ASSERT_TRUE(KeptPieces(A, B, Mode, pieces));
+    const double want = SignedArea(pieces);
+    double length = 0;
+    for (const T2DElement *e : pieces)
+        length += e->ObjLength();
+    const double bound = GeomAccuracy * length + 1e-9;
+    const int n = pieces.Count();
+    std::vector<int> order(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        order[size_t(i)] = i;
+    const int rotations = std::min(n, Rotations);
+    for (int k = 0; k < rotations + Shuffles; ++k) {
+        std::vector<int> o = order;
+        if (k < rotations)
+            std::rotate(o.begin(), o.begin() + (size_t(k) * size_t(n) / size_t(rotations)), o.end());
+        else
+            std::shuffle(o.begin(), o.end(), Rng);
+        T2DElemList fed;
+        for (int i : o)
+            fed.Add(pieces.Objects(i)->MakeCopy());
+        std::string trace = "order";
+        for (int i : o)
+            trace += " " + std::to_string(i);
+        SCOPED_TRACE(trace);
+        TContoursList list;
+        list.AddAndOrder(fed);
+        double got = 0;
+        for (int i = 0; i < list.Count(); ++i)
+            got += SignedArea(*list.Contour(i));
+        EXPECT_NEAR(got, want, bound) << "AddAndOrder, " << list.Count() << " contours";
+        T2DElemList flat;
+        flat.AddList(fed, true);
+        TContoursList::OrderContourList(flat);
+        EXPECT_NEAR(SignedArea(flat), want, bound) << "OrderContourList";
+        EXPECT_NEAR(TVMCHCalculator().CalcArea(fed), want, bound) << "CalcArea";
     }
 }
 

@@ -7,7 +7,9 @@
 // the first contour's box centre) or "boolean" (all three modes are checked)
 // names the operation; "A" and "B" start the two contours; elements are
 // "line x1 y1 x2 y2", "arc x1 y1 x2 y2 cx cy ccw" (ccw 1 or 0) and
-// "circle cx cy r dir" (dir 1 or 0).
+// "circle cx cy r dir" (dir 1 or 0). A boolean case is also run with the
+// operands swapped, and its kept pieces are put in order in many orders
+// (CheckOrderedArea).
 //
 // TV_CONTOUR_CORPUS=folder reads the corpus from another folder (the cases a
 // sweep wrote, say). TV_PROPERTY_SEEDS=first-last runs other seeds of the random test (a sweep
@@ -168,6 +170,9 @@ void RunCase(const TCorpusCase &C, std::mt19937_64 &Rng)
     for (uint8_t mode : {0, 1, 2}) {
         SCOPED_TRACE("mode " + std::to_string(mode));
         CheckBoolean(C.A, C.B, mode, Rng);
+        CheckOrderedArea(C.A, C.B, mode, Rng);
+        SCOPED_TRACE("operands swapped");
+        CheckOrderedArea(C.B, C.A, mode, Rng);
     }
 }
 
@@ -410,9 +415,11 @@ TEST(ContourProperty, RandomOffsetsAndBooleans)
 
         {
             const int before = result.total_part_count();
+            std::mt19937_64 orderRng(seed);
             for (uint8_t mode : {0, 1, 2}) {
                 SCOPED_TRACE(tag + " mode " + std::to_string(mode));
                 CheckBoolean(two.A, two.B, mode, checkRng);
+                CheckOrderedArea(two.A, two.B, mode, orderRng, 3, 1);
             }
             keep(before, "boolean", two, "booleans");
         }

@@ -50,13 +50,8 @@ struct TContours
 
 TContours ContoursOf(const T2DElemList &A, const T2DElemList &B, uint8_t Mode)
 {
-    T2DElemList ra, rb;
-    EXPECT_TRUE(ContoursBoolean(A, B, Mode, ra, rb));
-    if (Mode == 0)
-        rb.InvertDirection();
     T2DElemList all;
-    all.AddList(ra, true);
-    all.AddList(rb, true);
+    EXPECT_TRUE(KeptPieces(A, B, Mode, all));
     TContours c;
     TContoursList list;
     list.AddAndOrder(all);

@@ -284,8 +284,8 @@ TEST(IrregularBooleans, AreaAndContoursAsTheReference)
             TOurs ours;
             ASSERT_TRUE(Ours(a, b, mode, Thin, ours));
             EXPECT_NEAR(ours.PieceArea, ref.Area, slack) << "area of the kept pieces";
+            EXPECT_NEAR(ours.Area, ref.Area, slack) << "area of the ordered contours";
             if (count) {
-                EXPECT_NEAR(ours.Area, ref.Area, slack) << "area of the ordered contours";
                 if (ours.Outer != ref.Outer || ours.Holes != ref.Holes) {
                     // Contours that meet at a vertex: as many as the
                     // reference's but for one per vertex passed twice.
@@ -357,6 +357,22 @@ TEST(IrregularBooleans, AreaAndContoursAsTheReference)
 // the even-odd rule as against any other operand (handing its elements over
 // as they stood dropped whole stretches of it); with nothing it shares
 // nothing.
+// The kept pieces of the pairs, fed to the ordering in other orders, bound
+// the region they bound in the order the boolean gives them.
+TEST(IrregularBooleans, OrderedPiecesInAnyOrderKeepTheirArea)
+{
+    for (uint64_t seed = 1; seed <= 60; ++seed) {
+        T2DElemList a, b;
+        std::string what;
+        MakePair(seed, a, b, what);
+        std::mt19937_64 rng(seed);
+        for (const uint8_t mode : {0, 1, 2}) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + " (" + what + ") mode " + std::to_string(mode));
+            CheckOrderedArea(a, b, mode, rng, 2, 2);
+        }
+    }
+}
+
 TEST(IrregularBooleans, AgainstAnOperandOfNoSize)
 {
     for (const uint64_t seed : {1223, 4203, 7698, 8223}) {
