@@ -776,12 +776,36 @@ void TFurnDoorCutting::CuttingFields(double W, double H, const std::vector<const
     }
     auto inDoor = [&](const T2DPoint &p) { return p.x > 0 && p.x < W && p.y > 0 && p.y < H; };
 
-    T2DElemList kept;
+    // Every kept piece runs with its field on its left, so that the ordering
+    // follows each field round and fields touching at a corner come apart.
+    // Collinear pieces merge only with those running the same way (a slit
+    // keeps both its sides), and what merged is cut again where other pieces
+    // end on it: two pieces meeting end to end there may bound two fields
+    // touching at that corner.
+    auto inField = [&](const T2DPoint &p) { return inDoor(p) && StripsHolding(p, AStrips, boxes) == 0; };
+    auto fieldOnLeft = [&](T2DElement &e) {
+        T2DPoint l, r;
+        OffsetMidPoint(e, l, Tol);
+        OffsetMidPoint(e, r, -Tol);
+        if (!inField(l) && inField(r))
+            e.InvertDirection();
+    };
+    T2DElemList kept[2];
+    auto keep = [&](const T2DElement &e) {
+        std::unique_ptr<T2DElement> c = e.MakeCopy();
+        fieldOnLeft(*c);
+        bool forward = true;
+        if (c->IsLine()) {
+            const T2DPoint d = c->AsLine().Pos2 - c->AsLine().Pos1;
+            forward = std::abs(d.x) >= std::abs(d.y) ? d.x > 0 : d.y > 0;
+        }
+        kept[forward ? 0 : 1].Add(std::move(c));
+    };
     for (const T2DElement *e : doorPieces) {
         T2DPoint inner;
         OffsetMidPoint(*e, inner, Tol);
         if (StripsHolding(inner, AStrips, boxes) == 0)
-            kept.AddCopy(*e);
+            keep(*e);
     }
     for (const T2DElement *e : stripPieces) {
         T2DPoint l, r;
@@ -791,10 +815,19 @@ void TFurnDoorCutting::CuttingFields(double W, double H, const std::vector<const
             continue;
         if (StripsHolding(l, AStrips, boxes) + StripsHolding(r, AStrips, boxes) > 1)
             continue;
-        kept.AddCopy(*e);
+        keep(*e);
     }
-    MergeOverlappingElements(kept);
-    AFields.AddAndOrder(kept);
+    T2DElemList merged, edges;
+    for (T2DElemList &k : kept) {
+        MergeOverlappingElements(k);
+        merged.AddList(k, true);
+    }
+    SplitElementsAtIntersections(merged, merged, edges);
+    // A merged line runs along its axis whichever way its parts ran.
+    for (T2DElement *e : edges)
+        if (e)
+            fieldOnLeft(*e);
+    AFields.AddAndOrder(edges);
 }
 
 namespace {

@@ -96,13 +96,14 @@ public:
     // centred in the box's depth and, with a box record, listed in its
     // MoveObjects. A negative index builds the shared layout.
     TAnimBlock3D *MakeDoor(const TRange3d &AGabs, int ADoorIndex, TGabaritsDoor *AGabaritsDoor);
+    // The door face (0, 0)-(W, H) less the strips, as levelled contours, each
+    // field its own outer contour even where two touch at a corner.
+    static void CuttingFields(double W, double H, const std::vector<const T2DElemList *> &AStrips,
+                              TContoursList &AFields);
 
 private:
     // The profile bodies of one separating line (flat panels for the editor).
     void MakeSeparateProfiles(const TCuttingLineData &AData, TParamFurnCustom *AProfile, TAnimBlock3D *ABlock);
-    // The door face (0, 0)-(W, H) less the strips, as levelled contours.
-    static void CuttingFields(double W, double H, const std::vector<const T2DElemList *> &AStrips,
-                              TContoursList &AFields);
     // One panel per field, its edges set back to their profiles.
     std::vector<TFurnPanel *> CreatePanels(const TContoursList &AFields, TAnimBlock3D *ABlock,
                                            const TCuttingLayers &ALayers, bool AMirror, double W, double H,

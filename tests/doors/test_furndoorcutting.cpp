@@ -1,7 +1,7 @@
 // The cutting door builder: fields and separating profiles from the cut
 // layouts, checked against areas, lengths and positions worked out by hand
-// from the door's size and the profile's section; mitres where a higher layer
-// meets a lower one; mirrored layouts of doors beyond the design's count;
+// from the door's size and the profile's section; fields that touch at a
+// corner built apart; mitres where a higher layer meets a lower one; mirrored layouts of doors beyond the design's count;
 // sealing profiles; the editor's flat strips; the progress reports; and the
 // door maker's preview of a cutting design with the hand-over copy of what it
 // built.
@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -68,6 +69,15 @@ struct CuttingBuildTest : FurnTest
         Params.Materials()->AddMaterial(&Board);
         for (int i = 0; i < ADoors; ++i)
             Paint(i, 0, 0, 500, 1000, 0);
+    }
+    // A fresh model, material list and design of ADoors layouts.
+    void Redesign(int ADoors)
+    {
+        M->Clear();
+        Params.Doors()->SetSize(0);
+        Params.Materials()->Clear();
+        Builder.GabaritsDoors().Clear();
+        Design(ADoors);
     }
     void Paint(int ADoor, double X0, double Y0, double X1, double Y1, uint8_t AMaterial)
     {
@@ -190,11 +200,7 @@ TEST_F(CuttingBuildTest, FieldsAndProfilesTileTheDoorFace)
     frame.SetY1(30);
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
-        M->Clear();
-        Params.Doors()->SetSize(0);
-        Params.Materials()->Clear();
-        Builder.GabaritsDoors().Clear();
-        Design(1);
+        Redesign(1);
         for (const TCutSpec &cut : c.Cuts)
             AddCut(0, cut);
         ASSERT_TRUE(Build(1, c.Framed ? &frame : nullptr, 3));
@@ -531,11 +537,7 @@ TEST_F(CuttingBuildTest, FieldsWithoutAMaterialTakeTheDefault)
 {
     for (const uint8_t value : {TDoorParamsCuttingDoor::NoCuttingMaterial, uint8_t(9)}) {
         SCOPED_TRACE(int(value));
-        M->Clear();
-        Params.Doors()->SetSize(0);
-        Params.Materials()->Clear();
-        Builder.GabaritsDoors().Clear();
-        Design(1);
+        Redesign(1);
         Paint(0, 0, 0, 500, 1000, value);
         ASSERT_TRUE(Build(1));
         const std::vector<TFurnPanel *> fields = Fields(0);
@@ -599,4 +601,194 @@ TEST_F(CuttingBuildTest, EndsInMillimetresLandWhereTheirFractionsDo)
         }
         EXPECT_EQ(built[0], built[1]);
     }
+}
+
+namespace {
+
+// The part of the convex polygon APoly at distance ADist or more on the side
+// ASide (+1 left, -1 right) of the line through A and B.
+std::vector<T2DPoint> ClipBySide(const std::vector<T2DPoint> &APoly, const T2DPoint &A, const T2DPoint &B, int ASide,
+                                 double ADist)
+{
+    const double len = std::hypot(B.x - A.x, B.y - A.y);
+    auto f = [&](const T2DPoint &p) { return ASide * Cross2D(B - A, p - A) / len - ADist; };
+    std::vector<T2DPoint> r;
+    for (size_t i = 0; i < APoly.size(); ++i) {
+        const T2DPoint &p = APoly[i], &q = APoly[(i + 1) % APoly.size()];
+        const double fp = f(p), fq = f(q);
+        if (fp >= 0)
+            r.push_back(p);
+        if ((fp < 0) != (fq < 0))
+            r.push_back(p + (q - p) * (fp / (fp - fq)));
+    }
+    return r;
+}
+
+// The closed polygon P as lines added to AList.
+void AddOutline(T2DElemList &AList, const std::vector<T2DPoint> &P)
+{
+    for (size_t k = 0; k < P.size(); ++k)
+        AList.AddLine(P[k], P[(k + 1) % P.size()]);
+}
+
+double PolygonArea(const std::vector<T2DPoint> &P)
+{
+    T2DElemList l;
+    AddOutline(l, P);
+    return furntest::SignedArea(l);
+}
+
+} // namespace
+
+// Cuts from edge to edge that make fields touching only at a corner (crossing
+// diagonals, cuts meeting at a point of the door's edge, at its corner or at
+// its middle, several through one point): every field is the part of the
+// door between its cut lines stopped 1 short of each, with the material
+// painted on it, and nothing else is built. Neighbours across a cut get
+// different materials, so a field taken for its neighbour's shows.
+TEST_F(CuttingBuildTest, FieldsTouchingAtACornerAreBuiltApart)
+{
+    struct TCase
+    {
+        const char *Name;
+        std::vector<TCutSpec> Cuts;
+        // The lines the fields lie between, when the cuts are parts of them.
+        std::vector<TCutSpec> Lines = {};
+    };
+    const double W = 500, H = 1000;
+    const std::vector<TCutSpec> diagonals{{0, 0, 1, 1}, {1, 0, 0, 1}};
+    const TCase cases[] = {
+        {"two diagonals crossing", diagonals},
+        {"a V from a point of the bottom edge", {{0.5, 0, 0, 1}, {0.5, 0, 1, 1}}},
+        {"corners cut off, meeting on the bottom edge", {{0, 0.5, 0.5, 0}, {0.5, 0, 1, 0.5}}},
+        {"a diamond on the edges' middles", {{0.5, 0, 1, 0.5}, {1, 0.5, 0.5, 1}, {0.5, 1, 0, 0.5}, {0, 0.5, 0.5, 0}}},
+        {"a fan from a corner", {{0, 0, 1, 0.6}, {0, 0, 0.3, 1}, {0, 0, 1, 1}}},
+        {"three cuts through one point", {{0, 0, 1, 1}, {1, 0, 0, 1}, {0.5, 0, 0.5, 1}}},
+        {"cuts drawn the other way", {{1, 1, 0, 0}, {0, 1, 1, 0}, {0.5, 1, 0.5, 0}}},
+        {"the diagonals as four cuts from the middle",
+         {{0.5, 0.5, 0, 0}, {0.5, 0.5, 1, 0}, {0.5, 0.5, 1, 1}, {0.5, 0.5, 0, 1}},
+         diagonals},
+        {"the diagonals as four cuts to the middle",
+         {{0, 0, 0.5, 0.5}, {1, 0, 0.5, 0.5}, {1, 1, 0.5, 0.5}, {0, 1, 0.5, 0.5}},
+         diagonals},
+        {"a cross as four cuts from the middle",
+         {{0.5, 0.5, 0, 0.5}, {0.5, 0.5, 1, 0.5}, {0.5, 0.5, 0.5, 0}, {0.5, 0.5, 0.5, 1}},
+         {{0, 0.5, 1, 0.5}, {0.5, 0, 0.5, 1}}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Redesign(1);
+        // The cells of the lines, each stopped 1 short of every line, and
+        // painted glass or board by the parity of the lines it lies left of.
+        struct TField
+        {
+            std::vector<T2DPoint> Poly;
+            QString Material;
+            int Built = 0;
+        };
+        std::vector<TField> expected;
+        const std::vector<TCutSpec> &lines = c.Lines.empty() ? c.Cuts : c.Lines;
+        const size_t n = lines.size();
+        for (unsigned sides = 0; sides < (1u << n); ++sides) {
+            std::vector<T2DPoint> poly{{0, 0}, {W, 0}, {W, H}, {0, H}};
+            for (size_t i = 0; i < n && !poly.empty(); ++i) {
+                const TCutSpec &s = lines[i];
+                poly = ClipBySide(poly, {s.X1 * W, s.Y1 * H}, {s.X2 * W, s.Y2 * H}, (sides >> i) & 1 ? 1 : -1,
+                                  PanelSetBack);
+            }
+            if (poly.size() < 3 || PolygonArea(poly) < 1)
+                continue;
+            const uint8_t mat = uint8_t(std::popcount(sides) % 2);
+            Params.Doors()->GetDoor(0)->ApplyMaterial(poly, mat);
+            expected.push_back({poly, mat ? Board.Name() : Glass.Name()});
+        }
+        for (const TCutSpec &cut : c.Cuts)
+            AddCut(0, cut);
+        ASSERT_TRUE(Build(1));
+
+        double builtArea = 0, expectedArea = 0;
+        for (const TField &f : expected)
+            expectedArea += PolygonArea(f.Poly);
+        for (const TFurnPanel *p : Fields(0)) {
+            const double area = ContourArea(p->Contour());
+            builtArea += area;
+            // The mean of its corners lies inside a convex field.
+            T2DPoint mid{0, 0};
+            int corners = 0;
+            for (const T2DElement *e : p->Contour())
+                if (e->IsLine()) {
+                    mid = mid + e->AsLine().Pos1;
+                    ++corners;
+                }
+            ASSERT_GT(corners, 2);
+            mid = mid * (1.0 / corners) + T2DPoint{p->PositionX(), p->PositionY()};
+            TField *match = nullptr;
+            for (TField &f : expected) {
+                T2DElemList l;
+                AddOutline(l, f.Poly);
+                if (l.IsPointInside(mid))
+                    match = &f;
+            }
+            ASSERT_NE(match, nullptr) << "a field round (" << mid.x << ", " << mid.y << ") of " << area;
+            ++match->Built;
+            EXPECT_NEAR(area, PolygonArea(match->Poly), 1e-3) << "round (" << mid.x << ", " << mid.y << ")";
+            EXPECT_EQ(p->MaterialName(), match->Material) << "round (" << mid.x << ", " << mid.y << ")";
+            EXPECT_EQ(meshcheck::MeshWatertight({p}), "");
+        }
+        for (const TField &f : expected)
+            EXPECT_EQ(f.Built, 1) << "the field of " << PolygonArea(f.Poly);
+        EXPECT_NEAR(builtArea, expectedArea, 1e-2);
+    }
+}
+
+// Strips whose remainder is fields touching at a corner, the strips drawn
+// either way round and listed in either order: each field is its own outer
+// contour, never one contour through the corner or a hole in another.
+TEST(CuttingFields, FieldsTouchingAtACornerComeApart)
+{
+    struct TCase
+    {
+        const char *Name;
+        // Strips as polygons on the door 500 x 1000.
+        std::vector<std::vector<T2DPoint>> Strips;
+        std::vector<double> Fields;
+    };
+    const TCase cases[] = {
+        {"two quarters across",
+         {{{0, 500}, {250, 500}, {250, 1000}, {0, 1000}}, {{250, 0}, {500, 0}, {500, 500}, {250, 500}}},
+         {125000, 125000}},
+        {"two corners meeting on the edge", {{{250, 0}, {500, 500}, {500, 1000}, {0, 1000}, {0, 500}}}, {62500, 62500}},
+        {"three strips meeting where two fields touch",
+         {{{0, 400}, {250, 400}, {250, 1000}, {0, 1000}},
+          {{250, 0}, {500, 0}, {500, 400}, {250, 400}},
+          {{250, 400}, {500, 400}, {500, 700}}},
+         {100000, 112500}},
+    };
+    for (const TCase &c : cases)
+        for (int variant = 0; variant < 8; ++variant) {
+            SCOPED_TRACE(::testing::Message() << c.Name << ", variant " << variant);
+            std::vector<T2DElemList> lists(c.Strips.size());
+            for (size_t i = 0; i < c.Strips.size(); ++i) {
+                std::vector<T2DPoint> p = c.Strips[i];
+                if (variant >> i & 1)
+                    std::reverse(p.begin(), p.end());
+                AddOutline(lists[i], p);
+            }
+            std::vector<const T2DElemList *> strips;
+            for (const T2DElemList &l : lists)
+                strips.push_back(&l);
+            if (variant & 4)
+                std::reverse(strips.begin(), strips.end());
+            TContoursList fields;
+            TFurnDoorCutting::CuttingFields(500, 1000, strips, fields);
+            std::vector<double> areas;
+            for (int i = 0; i < fields.Count(); ++i) {
+                EXPECT_EQ(fields.Contour(i)->Level(), 0);
+                areas.push_back(std::abs(furntest::SignedArea(*fields.Contour(i))));
+            }
+            std::sort(areas.begin(), areas.end());
+            ASSERT_EQ(areas.size(), c.Fields.size());
+            for (size_t i = 0; i < areas.size(); ++i)
+                EXPECT_NEAR(areas[i], c.Fields[i], 1e-3);
+        }
 }
