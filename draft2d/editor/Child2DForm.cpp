@@ -801,7 +801,13 @@ bool TChild2D::FitView()
     FParamCanvas->PaintBox = FPaintBox;
     LoadView();
     TDraftState &s = DraftState();
-    const QRect seen = SeenPart();
+    const QRect whole(0, 0, FPaintBox->Width(), FPaintBox->Height());
+    QRect seen = SeenPart();
+    // A strip too narrow for the fit's margins: the whole surface.
+    constexpr double leastMm = 16;
+    if (seen.width() / s.PixPerMmX / s.OutDivisor < leastMm ||
+        (seen.height() - 1) / s.PixPerMmY / s.OutDivisor < leastMm)
+        seen = whole;
     {
         TDraftValueScope<TOblOkn *> sheet(s.CurrentOblOkn, FOknObl.get());
         // The sheet goes into the part of the surface the area shows: a
@@ -812,7 +818,7 @@ bool TChild2D::FitView()
         TDraftValueScope<double> roomY(s.OknoMmY, (seen.height() - 1) / s.PixPerMmY / s.OutDivisor);
         FOknObl->FitWindow();
     }
-    if (seen != QRect(0, 0, FPaintBox->Width(), FPaintBox->Height())) {
+    if (seen != whole) {
         const double k = s.KFokno * s.mstb;
         s.Xokno -= seen.left() / (k * s.PixPerMmX);
         s.Yokno -= (FPaintBox->Height() - 1 - seen.bottom()) / (k * s.PixPerMmY);
