@@ -683,8 +683,14 @@ void TChild2D::PaintBoxPaint()
     // Only a live state that is this window's own is its view; a paint that
     // comes while a save, a preview or a progress report holds the state
     // must not take that state for any window's view.
-    if (s.CurrentOblOkn == FOknObl.get() && s.TekPaintBox == FPaintBox)
+    const bool live = s.CurrentOblOkn == FOknObl.get() && s.TekPaintBox == FPaintBox;
+    if (live)
         SaveView();
+    // A window fitted before it was first seen is fitted to the size it is
+    // seen at; the live view, when it is this window's, takes the fit too.
+    const bool fit = FFitWhenSeen && FStale;
+    if (fit && live)
+        FitView();
     FInPaint = true;
     // Whoever holds the shared state gets it back whole.
     TDraftViewKeeper keep;
@@ -695,6 +701,8 @@ void TChild2D::PaintBoxPaint()
     } restore{this};
     LoadView();
     s.CurrentOblOkn = FOknObl.get();
+    if (fit && !live)
+        FitView();
     RepaintAll();
     if (cur == this && !IsDefaultCommand()) {
         CommandStep(false);
@@ -728,6 +736,7 @@ void TChild2D::RepaintAll()
     LoadView();
     s.CurrentOblOkn = FOknObl.get();
     FStale = false;
+    FFitWhenSeen = false;
     {
         TDraftValueScope<bool> on(s.DrawOff, false);
         FOknObl->DrawAll(true);
@@ -791,12 +800,49 @@ bool TChild2D::FitView()
     }
     FParamCanvas->PaintBox = FPaintBox;
     LoadView();
+    TDraftState &s = DraftState();
+    const QRect whole(0, 0, FPaintBox->Width(), FPaintBox->Height());
+    QRect seen = SeenPart();
+    // A strip too narrow for the fit's margins: the whole surface.
+    constexpr double leastMm = 16;
+    if (seen.width() / s.PixPerMmX / s.OutDivisor < leastMm ||
+        (seen.height() - 1) / s.PixPerMmY / s.OutDivisor < leastMm)
+        seen = whole;
     {
-        TDraftValueScope<TOblOkn *> sheet(DraftState().CurrentOblOkn, FOknObl.get());
+        TDraftValueScope<TOblOkn *> sheet(s.CurrentOblOkn, FOknObl.get());
+        // The sheet goes into the part of the surface the area shows: a
+        // window reaching past the area's edge (the area shrank under it
+        // when a bar came up) kept part of the sheet out of sight however
+        // often it was fitted.
+        TDraftValueScope<double> roomX(s.OknoMmX, seen.width() / s.PixPerMmX / s.OutDivisor);
+        TDraftValueScope<double> roomY(s.OknoMmY, (seen.height() - 1) / s.PixPerMmY / s.OutDivisor);
         FOknObl->FitWindow();
+    }
+    if (seen != whole) {
+        const double k = s.KFokno * s.mstb;
+        s.Xokno -= seen.left() / (k * s.PixPerMmX);
+        s.Yokno -= (FPaintBox->Height() - 1 - seen.bottom()) / (k * s.PixPerMmY);
+        SetZoomWindow(0);
     }
     SaveView();
     return true;
+}
+
+QRect TChild2D::SeenPart() const
+{
+    const QRect whole(0, 0, FPaintBox->Width(), FPaintBox->Height());
+    if (!FPaintBox->isVisible())
+        return whole;
+    // The surface clipped by every widget it lies in, up to its window.
+    QRect r = FPaintBox->rect();
+    QPoint origin;
+    for (const QWidget *w = FPaintBox; !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+        origin += w->pos();
+        r &= w->parentWidget()->rect().translated(-origin);
+    }
+    r &= whole;
+    // Nothing of it shown (scrolled away): the whole surface.
+    return r.width() > 1 && r.height() > 1 ? r : whole;
 }
 
 void TChild2D::ShowAllForce()
@@ -813,6 +859,9 @@ void TChild2D::ShowAllWhenSeen()
     if (!FitView())
         return;
     FStale = true;
+    // Fitted again when first drawn: the window may have been resized by
+    // then (shown maximized, the area shrunk under it).
+    FFitWhenSeen = true;
     FPaintBox->update();
 }
 

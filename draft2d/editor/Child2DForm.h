@@ -284,6 +284,10 @@ private:
     // The running command ended and the view fitted to the sheet, not drawn;
     // false without a sheet.
     bool FitView();
+    // The part of the drawing surface not cut off by the widgets it lies in
+    // (the document area's edge), in the surface's pixels; the whole surface
+    // when none of it is shown.
+    QRect SeenPart() const;
     // The sheet made the current document again (its views, layers and scale
     // into the shared state), not drawn.
     void ActivateSheet();
@@ -358,6 +362,8 @@ private:
     bool FInPaint = false;
     // The image is older than the sheet: drawn at the next paint.
     bool FStale = false;
+    // Fitted to the sheet when first drawn (ShowAllWhenSeen).
+    bool FFitWhenSeen = false;
     std::unique_ptr<struct TChild2DPopupItems> FPopupItems;
 };
 

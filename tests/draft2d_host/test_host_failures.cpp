@@ -6,6 +6,7 @@
 #include "../drawings/CabinetFixture.h"
 #include "Host2D.h"
 #include "HostDrawingRuns.h"
+#include "HostRunSetup.h"
 #include "NullDialogs.h"
 #include "TempSettings.h"
 
@@ -91,29 +92,10 @@ struct HostFailures : ::testing::Test
 
     void SetUp() override
     {
-        EditorState() = TEditorState();
-        RegisterDraftEditor();
-        RegisterFurnitureClasses();
-        SetDraftScreenResolution(4, 4);
-        SetPointerWarp([](const QPoint &) {});
-        VtParams->Paths()->TEMP.SetPath(Dir.path() + "/");
-        Host = std::make_unique<THost2D>();
-        TDrawingHostServices services;
-        services.NewWindow = [this] { return Host->NewWindow(); };
-        RegisterDrawingHostLinks(services);
-        AddDrawingRunActions(*Host);
+        StartRunHost(Host, Dir.path(), false);
         Host->show();
     }
-    void TearDown() override
-    {
-        UnregisterDrawingHostLinks();
-        drawings::FreeDrawingMaker();
-        Host.reset();
-        SetCurrentChild2D(nullptr);
-        EditorState() = TEditorState();
-        SetPointerWarp(nullptr);
-        TempBufer().AllClear();
-    }
+    void TearDown() override { StopRunHost(Host); }
     QString Path(const QString &Name) const { return Dir.filePath(Name); }
     static QByteArray Bytes(const QString &File)
     {
@@ -252,15 +234,8 @@ TEST_F(HostFailures, OpenSheetsStayThroughLibraryRunsAndRunsThatMakeNothing)
     });
     const auto noDialog = qScopeGuard([] { drawings::SetReplaceWindowsDialog({}); });
     const QString model = Path("cabinet.q3d");
-    cabinet::WriteCabinetFile(model);
+    drawings::TCreateDrawingsParamsSet &set = PrepareCabinetRun(model);
     drawings::TCreateDrawingsParams &params = drawings::CreateDrawingsParams();
-    drawings::TCreateDrawingsParamsSet &set = *params.ActiveSet();
-    params.ShowParams = false;
-    params.ProjectDrawings = false;
-    set.SaveToLibrary = false;
-    set.TitlePage->Make = false;
-    set.Specif->FileFormats = 0;
-    set.Assembly->AssemblyCreate = true;
     QAction *run = FileItem(QStringLiteral("Чертежи по модели..."));
     ASSERT_NE(run, nullptr);
     Dialog.Answer = model;
