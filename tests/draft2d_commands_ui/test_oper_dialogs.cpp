@@ -96,6 +96,45 @@ TEST_F(OperDialogs, GridFieldsAreCheckedOneByOneOnOk)
     EXPECT_DOUBLE_EQ(cmd.ParOtw.fi, 90);
 }
 
+// Typed key by key, a number keeps its exponent: a letter dropped would make
+// "1e2" another number without a word.
+TEST_F(OperDialogs, TypedOffsetsKeepTheirExponent)
+{
+    struct Case
+    {
+        const char *Typed, *Shown;
+        bool Accepted;
+        double Value;
+        const char *Message;
+    };
+    const Case cases[] = {
+        {"1e2", "1e2", true, 100, ""},
+        {"2,5e-1", "2,5e-1", true, 0.25, ""},
+        {"-1.5E+1", "-1.5E+1", true, -15, ""},
+        {"1e", "1e", false, 0, "Ошибка при вводе числа"},
+        {"1e999", "1e999", false, 0, "Ошибка при вводе числа"},
+        {"1x2", "12", true, 12, ""},   // other letters are still not taken
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Typed);
+        TcmOperCopyOnGrid cmd(&Panel);
+        TFormCopyOnGrid f(cmd);
+        f.show();
+        f.EditSx->clear();
+        QTest::keyClicks(f.EditSx, QString::fromUtf8(c.Typed));
+        EXPECT_EQ(f.EditSx->text(), QString::fromUtf8(c.Shown));
+        Boxes.Texts.clear();
+        EXPECT_EQ(f.Apply(), c.Accepted);
+        if (c.Accepted) {
+            EXPECT_DOUBLE_EQ(cmd.ParOtw.dx1, c.Value);
+            continue;
+        }
+        ASSERT_EQ(Boxes.Texts.size(), 1);
+        EXPECT_EQ(Boxes.Texts[0], QString::fromUtf8(c.Message));
+        EXPECT_EQ(cmd.ParOtw.dx1, 10.0);
+    }
+}
+
 TEST_F(OperDialogs, GridKeysAndTabOrder)
 {
     TcmOperCopyOnGrid cmd(&Panel);

@@ -61,11 +61,14 @@ bool OcdCount(QLineEdit *Box, int &V, int Min, int Max)
     return true;
 }
 
-// Number boxes take digits, a sign and either decimal separator.
+// Number boxes take digits, a sign, either decimal separator and an
+// exponent, so that "1e2" stays as typed (the letter dropped made it 12);
+// what does not read, or lies out of range, is refused at OK.
 QLineEdit *OcdNumberBox(QWidget *Parent, double Value)
 {
     auto *e = new QLineEdit(Parent);
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-+]?[0-9]*[.,]?[0-9]*")), e));
+    e->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[-+]?[0-9]*[.,]?[0-9]*([eE][-+]?[0-9]*)?")), e));
     e->setText(FloatToStrTrim(Value));
     return e;
 }
