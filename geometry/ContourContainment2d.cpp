@@ -383,9 +383,10 @@ bool FirstProbe(const T2DElemList &A, T2DPoint &P)
 // takes it, unless that point lies on B: a contour touching another from
 // inside or outside (a hole touching the outline, a circle inscribed in a
 // square) then gets a parity of nothing in particular. Other points of A's
-// first elements are tried, then of all its elements, the first one clear of
-// B decides. Where none is, A runs along B all the way round (a ring
-// narrower than the tolerance, an outline drawn twice): of two such contours
+// first elements are tried, then of its other elements (at most a few
+// hundred, spread along it), the first one clear of B decides. Where none
+// is, A runs along B all the way round (a ring narrower than the tolerance,
+// an outline drawn twice): of two such contours
 // that do not cross, the smaller one lies inside, and IsInContour decides
 // only between two of one area. BBox is B's box widened by the tolerance: a
 // point of A outside it answers at once.
@@ -394,7 +395,12 @@ bool LiesInside(const T2DElemList &A, const T2DElemList &B, const TBox &BBox)
     const T2DElement *first = A.Count() > 0 ? A.Objects(0) : nullptr;
     if (!first || !(first->IsLine() || first->IsArc() || first->IsCircle()))
         return A.IsInContour(B);
-    for (int i = 0; i < A.Count(); ++i) {
+    // Each probe walks B; past ProbedElements elements of A they are taken
+    // evenly spread, so that an outline drawn twice costs a bounded number of
+    // walks and not one per element.
+    constexpr int ProbedElements = 256;
+    const int step = std::max(1, A.Count() / ProbedElements);
+    for (int i = 0; i < A.Count(); i += step) {
         const T2DElement *e = A.Objects(i);
         if (!e || !(e->IsLine() || e->IsArc() || e->IsCircle()))
             return A.IsInContour(B);
