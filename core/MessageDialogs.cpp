@@ -143,7 +143,8 @@ TMessageBox MakeMessageBox(const QString &Caption, const QString &Text, TMsgDlgT
 }
 
 TMessageBox MakeCustomMessageBox(const QString &Caption, const QString &Text, TMsgDlgType DlgType,
-                                 const QStringList &Buttons, int DefaultIndex, bool ShowCheck, const QString &CheckText)
+                                 const QStringList &Buttons, int DefaultIndex, bool ShowCheck, const QString &CheckText,
+                                 int EscapeIndex)
 {
     TMessageBox box;
     box.Caption = Caption;
@@ -153,6 +154,8 @@ TMessageBox MakeCustomMessageBox(const QString &Caption, const QString &Text, TM
         if (!Buttons[i].isEmpty())
             box.Buttons.push_back({Buttons[i], mrCustomButton + i, i == DefaultIndex});
     }
+    if (EscapeIndex >= 0 && EscapeIndex < Buttons.size() && !Buttons[EscapeIndex].isEmpty())
+        box.EscapeResult = mrCustomButton + EscapeIndex;
     SetCheck(box, ShowCheck, CheckText, false);
     return box;
 }
@@ -319,10 +322,11 @@ int TDialogs::RememberedMessageBox(const QString &Msg, TMsgDlgType DlgType, TMsg
 }
 
 int TDialogs::RememberedMessageBox(const QString &Msg, TMsgDlgType DlgType, const QStringList &Buttons,
-                                   int DefaultIndex, bool Remember)
+                                   int DefaultIndex, bool Remember, int EscapeIndex)
 {
     return Remembered(Msg, Remember, [&] {
-        return MakeCustomMessageBox(MsgDlgTypeCaption(DlgType), Msg, DlgType, Buttons, DefaultIndex, Remember);
+        return MakeCustomMessageBox(MsgDlgTypeCaption(DlgType), Msg, DlgType, Buttons, DefaultIndex, Remember,
+                                    QString(), EscapeIndex);
     });
 }
 
@@ -388,9 +392,10 @@ bool TDialogs::MsgDlgYesNoCheck(const QString &Msg, TMsgDlgType DlgType)
     return MessageDlgCheck(Msg, DlgType, {mbYes, mbNo}) == mrYes;
 }
 
-int TDialogs::MessageDlg(const QString &Msg, TMsgDlgType DlgType, const QStringList &Buttons, int DefaultIndex)
+int TDialogs::MessageDlg(const QString &Msg, TMsgDlgType DlgType, const QStringList &Buttons, int DefaultIndex,
+                         int EscapeIndex)
 {
-    return RememberedMessageBox(Msg, DlgType, Buttons, DefaultIndex, false);
+    return RememberedMessageBox(Msg, DlgType, Buttons, DefaultIndex, false, EscapeIndex);
 }
 
 int TDialogs::MessageDlgCheck(const QString &Msg, TMsgDlgType DlgType, const QStringList &Buttons,

@@ -92,6 +92,9 @@ struct TMessageBox
     std::vector<TMessageBoxButton> Buttons;
     bool ShowCheck = false;   // the verification check box, shown unticked
     QString CheckText;
+    // What Esc and the window's close button answer in a box of custom
+    // buttons (0: they answer nothing, the box waits for a button).
+    int EscapeResult = 0;
 };
 
 // The box routine's choice of buttons and check box. ShowCheck: show the check
@@ -100,10 +103,11 @@ struct TMessageBox
 TMessageBox MakeMessageBox(const QString &Caption, const QString &Text, TMsgDlgType DlgType,
                            TMsgDlgButtons Buttons, bool ShowCheck, const QString &CheckText = QString());
 // Custom captions: one button per non-empty caption, result mrCustomButton +
-// its index, default when the index is DefaultIndex.
+// its index, default when the index is DefaultIndex; Esc answers as the
+// button at EscapeIndex (none: -1).
 TMessageBox MakeCustomMessageBox(const QString &Caption, const QString &Text, TMsgDlgType DlgType,
                                  const QStringList &Buttons, int DefaultIndex, bool ShowCheck,
-                                 const QString &CheckText = QString());
+                                 const QString &CheckText = QString(), int EscapeIndex = -1);
 
 // ---------------------------------------------------------------------------
 // File dialogs.
@@ -203,8 +207,10 @@ public:
     static bool MsgDlgYesNo(const QString &Msg, TMsgDlgType DlgType);
     static bool MsgDlgYesNoCheck(const QString &Msg, TMsgDlgType DlgType);
     // Custom captions: mrCustomButton + the index of the pressed caption; empty
-    // captions give no button.
-    static int MessageDlg(const QString &Msg, TMsgDlgType DlgType, const QStringList &Buttons, int DefaultIndex);
+    // captions give no button. Esc answers as the caption at EscapeIndex
+    // (-1: Esc does nothing).
+    static int MessageDlg(const QString &Msg, TMsgDlgType DlgType, const QStringList &Buttons, int DefaultIndex,
+                          int EscapeIndex = -1);
     static int MessageDlgCheck(const QString &Msg, TMsgDlgType DlgType, const QStringList &Buttons,
                                int DefaultIndex);
     // Custom captions with the caller's own check box (Check in: show it; out:
@@ -258,7 +264,7 @@ private:
     static int RememberedMessageBox(const QString &Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons,
                                     bool Remember);
     static int RememberedMessageBox(const QString &Msg, TMsgDlgType DlgType, const QStringList &Buttons,
-                                    int DefaultIndex, bool Remember);
+                                    int DefaultIndex, bool Remember, int EscapeIndex = -1);
     template <class MakeBox>
     static int Remembered(const QString &Msg, bool Remember, MakeBox Make);
 };

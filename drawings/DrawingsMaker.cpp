@@ -408,6 +408,11 @@ bool TDrawingMaker::OpenDrawingsLibrary()
         name = DrawingMakerHost().ChooseLibrary(MakeValidFileName(proposed, true));
     } else
         name = params.LibPath;
+    // "Отмена" in the library choice ends the run: nothing made, the output
+    // as the user set it (it went on into windows and stored "Листами").
+    // A project run cancelled there still leaves the project mode for windows.
+    if (name.isEmpty() && params.ShowParams && !params.ProjectDrawings)
+        return false;
     if (name.isEmpty()) {
         set.SaveToLibrary = false;
         params.ProjectDrawings = false;

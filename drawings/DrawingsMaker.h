@@ -153,7 +153,8 @@ public:
     bool AskDraftBlocksMode();
     void AskHiddenObjects();
     // The run's library opened or made; false when its file can not be read
-    // (told to the user, the file left as it is): the run then ends.
+    // (told to the user, the file left as it is) or the user cancelled its
+    // choice: the run then ends.
     bool OpenDrawingsLibrary();
     void FillObjectsHoles();
     bool CheckReplaceWindows();

@@ -49,11 +49,13 @@ static TTaskDialogIcon MainIconOf(TMsgDlgType DlgType)
     return tdiNone;
 }
 
-// What Escape (or the window's close button) answers: Cancel where the box
-// has it, else No, else the OK of a box that only informs; never Yes. Zero:
-// the box waits for a button.
+// What Escape (or the window's close button) answers: the box's own escape
+// button, else Cancel where the box has it, else No, else the OK of a box
+// that only informs; never Yes. Zero: the box waits for a button.
 static int EscapeResultOf(const TMessageBox &Box)
 {
+    if (Box.EscapeResult != 0)
+        return Box.EscapeResult;
     auto has = [&](int Result) {
         return std::any_of(Box.Buttons.begin(), Box.Buttons.end(),
                            [&](const TMessageBoxButton &b) { return b.Result == Result; });

@@ -399,6 +399,12 @@ void TDraftPaintBox::mouseDoubleClickEvent(QMouseEvent *Event)
         RunCommandGuarded([this] { FOwner->PaintBoxDblClick(); });
 }
 
+void TDraftPaintBox::leaveEvent(QEvent *Event)
+{
+    RunCommandGuarded([this] { FOwner->PaintBoxLeave(); });
+    QWidget::leaveEvent(Event);
+}
+
 void TDraftPaintBox::wheelEvent(QWheelEvent *Event)
 {
     const int delta = Event->angleDelta().y();
@@ -1266,17 +1272,14 @@ void TChild2D::PaintBoxMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers M
         setFocus(Qt::MouseFocusReason);
     if (DraftState().CurrentOblOkn != FOknObl.get())
         DoActivate();
-    if (FPaintBox->isVisible())
-        FPaintBox->grabMouse();
+    // No grab of our own: the toolkit's implicit one follows a drag out of
+    // the window, and unlike an explicit grab it lets go when a press opens a
+    // modal dialog (an explicit one sent the dialog's clicks, and after it the
+    // menu bar's, to this blocked window until the next press here).
     FMouseDownCoord = Pos;
     FMouseDownButtons = Button;
     FMouseDownMods = Mods;
     FMouseDownCoordMM = st.CursorPoint;
-    if (FDblCliced) {
-        FDblCliced = false;
-        RefreshHost();
-        return;
-    }
     if (Button == Qt::LeftButton) {
         st.PointGiven = true;
         LeaveDimensionEditOffGrip();
@@ -1339,10 +1342,25 @@ void TChild2D::ShowGripsAtCursor()
 
 void TChild2D::PaintBoxDblClick()
 {
-    if (DraftState().CurrentOblOkn && IsDefaultCommand()) {
+    // The double click stands for the pair's second press: the next press is
+    // the user's own and goes to the command.
+    if (DraftState().CurrentOblOkn && IsDefaultCommand())
         ShowGripsAtCursor();
-        FDblCliced = true;
-    }
+}
+
+void TChild2D::PaintBoxLeave()
+{
+    // The grips the pointer brought up go with it, as when it moves off the
+    // element; a drag ending outside the window left them up until the
+    // pointer came back.
+    if (CurrentChild2D() != this || !IsDefaultCommand() || AwtoActive() ||
+        QGuiApplication::mouseButtons() != Qt::NoButton || ShapeList().Count() == 0)
+        return;
+    TCommandCallGuard guard;
+    ShapeList().Cleer();
+    SetCommandStep(0);
+    FDrawingState->Valid = false;
+    RefreshHost();
 }
 
 void TChild2D::PaintBoxMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Mods, const QPoint &Pos)
@@ -1441,8 +1459,6 @@ void TChild2D::PaintBoxMouseUp(Qt::MouseButton Button, const QPoint &Pos)
         return;
     TCommandCallGuard guard;
     TEditorState &st = EditorState();
-    if (FPaintBox->isVisible())
-        FPaintBox->releaseMouse();
     FMouseDownButtons = Qt::NoButton;
     FMouseDownMods = Qt::NoModifier;
     if (Button == Qt::LeftButton) {

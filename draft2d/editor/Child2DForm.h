@@ -67,6 +67,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *Event) override;
     void mouseReleaseEvent(QMouseEvent *Event) override;
     void mouseDoubleClickEvent(QMouseEvent *Event) override;
+    void leaveEvent(QEvent *Event) override;
     void wheelEvent(QWheelEvent *Event) override;
 
 private:
@@ -244,6 +245,8 @@ public:
     void PaintBoxMouseMove(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Mods, const QPoint &Pos);
     void PaintBoxMouseUp(Qt::MouseButton Button, const QPoint &Pos);
     void PaintBoxDblClick();
+    // The pointer left the surface (after a drag that ended outside too).
+    void PaintBoxLeave();
     // Handled: false while panning.
     bool PaintBoxWheel(int Delta, const QPoint &Pos);
     void PaintBoxPaint();
@@ -256,7 +259,6 @@ public:
 
     // Pointer state, readable by tests.
     bool ScreenMove() const noexcept { return FScreenMove; }
-    bool DblCliced() const noexcept { return FDblCliced; }
     QPoint MouseMoveCoord() const noexcept { return FMouseMoveCoord; }
 
     bool SelectRect = false;
@@ -309,7 +311,6 @@ private:
     // ends that edit, so that the press acts as the default command's.
     void LeaveDimensionEditOffGrip();
 
-    bool FDblCliced = false;
     bool FCreated = false;
     QPoint FMouseDownCoord;
     QPoint FLastMoveCoord;

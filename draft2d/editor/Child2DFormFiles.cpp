@@ -138,13 +138,14 @@ bool TChild2D::MayWriteOver(const QString &FileName) const
     // Gone since: nothing of another's is written over.
     if (!now.Time.isValid() || now == FFileStamp)
         return true;
-    // Enter keeps the other's file: writing over it is the choice to make.
+    // Enter and Esc keep the other's file: writing over it is the choice to make.
     return TDialogs::MessageDlg(
                TranslateFormat("Файл %s изменён на диске после того, как был открыт или сохранён в этом окне "
                                "(возможно, в другой программе).\nЗаписать содержимое окна поверх него? "
                                "Изменения, сделанные в файле, будут потеряны.",
                                QDir::toNativeSeparators(FileName)),
-               mtConfirmation, {TranslateText("Записать поверх"), TranslateText("Не записывать")}, 1) == mrCustomButton;
+               mtConfirmation, {TranslateText("Записать поверх"), TranslateText("Не записывать")}, 1, 1) ==
+           mrCustomButton;
 }
 
 bool TChild2D::LoadFromFile(const QString &FileName)

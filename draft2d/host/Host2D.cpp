@@ -35,6 +35,8 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPainter>
+#include <QPixmap>
 #include <QTimer>
 #include <QUrl>
 #include <QDialog>
@@ -84,6 +86,32 @@ private:
     using TKey = std::tuple<int, int, int, qint64>;
     mutable std::map<TKey, QIcon> FIcons;
 };
+
+// The program's icon, drawn: a sheet with a framed drawing. Without one the
+// sheet windows' title bars showed the toolkit's own logo.
+QIcon HostProgramIcon()
+{
+    QIcon icon;
+    for (const int n : {16, 32, 48}) {
+        QPixmap pm(n, n);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal u = n / 16.0;
+        p.setPen(QPen(QColor(40, 60, 90), u));
+        p.setBrush(QColor(250, 250, 245));
+        p.drawRect(QRectF(1.5 * u, 0.5 * u, 13 * u, 15 * u));
+        p.setPen(QPen(QColor(20, 90, 200), 1.2 * u));
+        p.setBrush(Qt::NoBrush);
+        p.drawLine(QPointF(3.5 * u, 12 * u), QPointF(12.5 * u, 3 * u));
+        p.drawEllipse(QPointF(8 * u, 10 * u), 2.5 * u, 2.5 * u);
+        p.setPen(QPen(QColor(40, 60, 90), 0.8 * u));
+        p.drawLine(QPointF(1.5 * u, 13.5 * u), QPointF(14.5 * u, 13.5 * u));
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
 
 // The application's style replaced once by the same style keeping its icons.
 void CacheStyleIcons()
@@ -342,6 +370,8 @@ THost2D::THost2D(QWidget *Parent) : QMainWindow(Parent)
 {
     CacheStyleIcons();
     setWindowTitle(QStringLiteral("Talvenor 2D"));
+    // The sheet windows take the main window's icon.
+    setWindowIcon(QApplication::windowIcon().isNull() ? HostProgramIcon() : QApplication::windowIcon());
     FArea = new QMdiArea(this);
     FArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     FArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -397,7 +427,19 @@ THost2D::THost2D(QWidget *Parent) : QMainWindow(Parent)
     };
     QAction *copy = edit->addAction(TranslateText("Копировать"), QKeySequence::Copy, this, request("TscmClipboardCopy"));
     QAction *cut = edit->addAction(TranslateText("Вырезать"), QKeySequence::Cut, this, request("TscmClipboardCut"));
-    QAction *paste = edit->addAction(TranslateText("Вставить"), QKeySequence::Paste, this, request("TscmClipboardPaste"));
+    QAction *paste = edit->addAction(TranslateText("Вставить"), QKeySequence::Paste, this, Guarded([this] {
+        if (!ActiveChild())
+            return;
+        // A copy or cut still waiting for its base point has put nothing on
+        // the clipboard yet: it goes on, and the message line says what it
+        // waits for.
+        if (const TcmCommand *c = CurrentCommand();
+            c && (c->ClassName() == QLatin1String("TscmClipboardCopy") || c->ClassName() == QLatin1String("TscmClipboardCut"))) {
+            ShowStatus(TranslateText("Укажите базовую точку фрагмента"), imkError);
+            return;
+        }
+        RequestCommand(FindCommandClass(QStringLiteral("TscmClipboardPaste")));
+    }));
     QAction *remove = edit->addAction(TranslateText("Удалить выделенные элементы"), QKeySequence::Delete, this, Guarded([this] {
         if (ActiveChild())
             TscmDeleteSelected::Run();
@@ -690,15 +732,47 @@ void THost2D::UndoStep(bool Back)
 
 void THost2D::UpdateEditActions()
 {
-    const TChild2D *w = ActiveChild();
+    TChild2D *w = ActiveChild();
     FUndo->setEnabled(w && w->Undo() && w->Undo()->Count() > 0);
     FRedo->setEnabled(w && w->Redo() && w->Redo()->Count() > 0);
+    ShowChangedMark(w);
+}
+
+void THost2D::ShowChangedMark(TChild2D *Window)
+{
+    QMdiSubWindow *sub = Window ? SubWindowOf(Window) : nullptr;
+    if (!sub)
+        return;
+    // On the frame's title only: the window's own title names the file and
+    // the autosave copy.
+    const QString title = Window->windowTitle() + QStringLiteral("[*]");
+    if (sub->windowTitle() != title)
+        sub->setWindowTitle(title);
+    sub->setWindowModified(Window->SheetEdited());
+}
+
+void THost2D::MarkSoon()
+{
+    if (FMarkQueued)
+        return;
+    FMarkQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FMarkQueued = false;
+            ShowChangedMark(ActiveChild());
+        },
+        Qt::QueuedConnection);
 }
 
 bool THost2D::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (Event->type() == QEvent::ShortcutOverride && FUndo)
         UpdateEditActions();
+    // A click or a key may end a step that changes the sheet.
+    if ((Event->type() == QEvent::MouseButtonRelease || Event->type() == QEvent::KeyRelease) && FArea &&
+        Watched->isWidgetType() && FArea->isAncestorOf(static_cast<QWidget *>(Watched)))
+        MarkSoon();
     // A question or message of a running drawing run (a dialog other than
     // its progress window) has the area painted behind it while it is up.
     if (FGenerating > 0 && (Event->type() == QEvent::Show || Event->type() == QEvent::Hide) &&
@@ -1013,6 +1087,7 @@ void THost2D::SaveActive(bool AskName)
     // (a save in the previous format keeps the window's own file name).
     if (w->SaveToFile(AskName, QString()))
         ShowStatus(QString(), imkInfo);
+    ShowChangedMark(w);
 }
 
 void THost2D::dragEnterEvent(QDragEnterEvent *Event)
@@ -1174,7 +1249,10 @@ void THost2D::SubWindowActivated(QMdiSubWindow *Window)
     UpdateEditActions();
 }
 
-void THost2D::ChildCaptionChanged(TCustomChild *) {}
+void THost2D::ChildCaptionChanged(TCustomChild *Child)
+{
+    ShowChangedMark(dynamic_cast<TChild2D *>(Child));
+}
 
 void THost2D::OpenDocument(const QString &FileName, int)
 {
@@ -1270,8 +1348,10 @@ void THost2D::SetParamsDigits(int Digits)
 
 void THost2D::BeforeGeneration()
 {
-    if (FGenerating++ == 0)
+    if (FGenerating++ == 0) {
         FRunDialogs.clear();
+        FFrontBeforeRun = SubWindowOf(ActiveChild());
+    }
     HoldArea();
 }
 
@@ -1280,8 +1360,35 @@ void THost2D::AfterGeneration()
     if (FGenerating > 0)
         --FGenerating;
     HoldArea();
-    if (FGenerating == 0)
+    if (FGenerating == 0) {
+        KeepFrontOfRun();
+        FFrontBeforeRun.clear();
         UpdateActions();
+    }
+}
+
+void THost2D::KeepFrontOfRun()
+{
+    // Disabling the main window for the run takes the focus off the sheet in
+    // front; enabled and activated again, the window gave it to the first
+    // sheet in the focus chain, which the area then made current, so Ctrl+S
+    // or Ctrl+W went to a sheet the user had not chosen. The sheet in front
+    // takes the focus back first. The sheets a run makes come to the front
+    // after this (the drawing links bring them up once the run ends).
+    QMdiSubWindow *front = FFrontBeforeRun;
+    if (!front || !FArea->subWindowList().contains(front))
+        return;
+    if (FArea->activeSubWindow() != front)
+        FArea->setActiveSubWindow(front);
+    if (QWidget *w = front->widget(); w && w->focusPolicy() != Qt::NoFocus)
+        w->setFocus(Qt::OtherFocusReason);
+}
+
+void THost2D::changeEvent(QEvent *Event)
+{
+    if (Event->type() == QEvent::EnabledChange && isEnabled() && FGenerating > 0)
+        KeepFrontOfRun();
+    QMainWindow::changeEvent(Event);
 }
 
 void THost2D::closeEvent(QCloseEvent *Event)

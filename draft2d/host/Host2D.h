@@ -116,6 +116,7 @@ public:
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
+    void changeEvent(QEvent *Event) override;
     void dragEnterEvent(QDragEnterEvent *Event) override;
     void dropEvent(QDropEvent *Event) override;
 
@@ -167,6 +168,12 @@ private:
     // Undo (Back) or redo of the newest step of the active sheet.
     void UndoStep(bool Back);
     void UpdateEditActions();
+    // The window's title in the area marked with "*" while its sheet is
+    // edited since it was opened, saved or made; MarkSoon: for the active
+    // window once the event under way is done.
+    void ShowChangedMark(TChild2D *Window);
+    void MarkSoon();
+    bool FMarkQueued = false;
     void EditTitleBlock();
     void EditSpecification();
     void FillCommandsMenu();
@@ -188,7 +195,11 @@ private:
     std::vector<QPointer<QWidget>> FRunDialogs;
     // The area held from painting while a run goes on and nothing asks.
     void HoldArea();
-    QMdiArea *FArea;
+    // The window in front when the run began: it stays current through the
+    // run unless the run brings sheets of its own to the front.
+    QPointer<QMdiSubWindow> FFrontBeforeRun;
+    void KeepFrontOfRun();
+    QMdiArea *FArea = nullptr;
     QLabel *FMessage;
     QTimer *FAutoSave;
     // The host's own autosave folder, removed on a normal exit.

@@ -348,14 +348,15 @@ QString FloatToStrExp(double X)
     return FloatToStrF(X, TFloatFormat::ffExponent, 15, 4, FormatSettings);
 }
 
-bool CheckNumberInput(const QString &Text, double &Value, double MinValue, double MaxValue)
+bool CheckNumberInput(const QString &Text, double &Value, double MinValue, double MaxValue, const QString &Field)
 {
     QString t = Text;
     const qsizetype comma = t.indexOf(QLatin1Char(','));
     if (comma >= 0)
         t[comma] = QLatin1Char('.');
     if (!TryStrToFloat(t, Value, InvariantFormatSettings()) || std::isnan(Value)) {
-        TDialogs2D::ErrDlg(TranslateText("Ошибка при вводе числа"));
+        TDialogs2D::ErrDlg(Field.isEmpty() ? TranslateText("Ошибка при вводе числа")
+                                           : TranslateFormat("Ошибка при вводе числа в поле \"%s\"", Field));
         return false;
     }
     if (Value < MinValue || Value > MaxValue) {

@@ -576,7 +576,10 @@ QString FloatToStrRazmer(double X);
 QString FloatToStrExp(double X);
 // Reads a number typed by the user (the first "," taken for a point) and
 // checks it against the range; reports bad or out-of-range input in a box.
-bool CheckNumberInput(const QString &Text, double &Value, double MinValue, double MaxValue);
+// Field: the caption of the box the text came from, named in the message of
+// a text that is no number.
+bool CheckNumberInput(const QString &Text, double &Value, double MinValue, double MaxValue,
+                      const QString &Field = QString());
 // Key filter of number boxes: the key, a decimal point turned into the
 // decimal separator, or 0 when the key is refused. With AllowDecimal an
 // exponent letter passes, and a sign typed right after it; At is where the

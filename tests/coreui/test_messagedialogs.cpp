@@ -132,6 +132,14 @@ TEST_F(MessageBoxesTest, EscapeAnswersCancelOrNoButNeverYes)
         });
         EXPECT_EQ(TDialogs::MessageDlg("?", mtCustom, QStringList{"А", "Б"}, 0), 501);
     }
+    {
+        // Unless one of them is named the escape answer: Esc and the close
+        // button then take it.
+        TOnDialogShown custom([](QDialog *d) { PressKey(d, Qt::Key_Escape); });
+        EXPECT_EQ(TDialogs::MessageDlg("?", mtConfirmation, QStringList{"Записать поверх", "Не записывать"}, 0, 1),
+                  mrCustomButton + 1);
+        EXPECT_EQ(custom.Shown(), 1);
+    }
     // Enter takes the default Yes.
     TOnDialogShown yes([](QDialog *d) { PressKey(d, Qt::Key_Return); });
     EXPECT_TRUE(TDialogs::MsgDlgYesNo("Удалить конструкцию?", mtWarning));

@@ -315,6 +315,29 @@ TEST_F(FormShtamp, ClickPicksTheFirstValueCellStrictlyHoldingThePoint)
     f.reject();
 }
 
+// The first click on a cell brings up its hint and edits below the preview:
+// the dialog keeps the width it was opened at, on each form, however long
+// the hint.
+TEST_F(FormShtamp, AClickOnACellKeepsTheDialogsWidth)
+{
+    for (int form = 0; form < 4; ++form) {
+        SCOPED_TRACE(form);
+        TFormShtamp f(false);
+        f.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+        f.ComboBoxForma->setCurrentIndex(form);
+        emit f.ComboBoxForma->activated(form);
+        QCoreApplication::processEvents();
+        const int opened = f.width();
+        for (int i = 0; i < List().Count(); ++i)
+            if (!List().Items(i).fics) {
+                ClickCell(f, i);
+                QCoreApplication::processEvents();
+                EXPECT_EQ(f.width(), opened) << List().Items(i).fics_txt.toStdString();
+            }
+    }
+}
+
 TEST_F(FormShtamp, EnterMovesThroughTheEditsToWwod)
 {
     TFormShtamp f(false);

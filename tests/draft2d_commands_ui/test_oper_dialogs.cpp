@@ -45,8 +45,10 @@ TEST_F(OperDialogs, GridFieldsAreCheckedOneByOneOnOk)
         {"point and comma", "3", "2,5", "2", "-5.5", "90", true, "", -1},
         {"an empty offset reads 0", "1", "", "2", "7", "", true, "", -1},
         {"empty counts read 2", "", "10", "", "10", "0", true, "", -1},
-        {"an offset that is only a sign", "3", "-", "2", "5", "0", false, "Ошибка при вводе числа", 1},
-        {"an angle that is no number", "3", "1", "2", "5", "+.", false, "Ошибка при вводе числа", 4},
+        {"an offset that is only a sign", "3", "-", "2", "5", "0", false,
+         "Ошибка при вводе числа в поле \"Расстояние по Х\"", 1},
+        {"an angle that is no number", "3", "1", "2", "5", "+.", false,
+         "Ошибка при вводе числа в поле \"Угол поворота фрагмента\"", 4},
         {"a count of 0", "0", "1", "2", "5", "0", false, "Значение должно быть в интервале от 1 до 1000", 0},
         {"a count over 1000", "3", "1", "1001", "5", "0", false, "Значение должно быть в интервале от 1 до 1000", 2},
         {"a zero offset with copies that way", "3", "0", "2", "5", "0", false,
@@ -111,8 +113,8 @@ TEST_F(OperDialogs, TypedOffsetsKeepTheirExponent)
         {"1e2", "1e2", true, 100, ""},
         {"2,5e-1", "2,5e-1", true, 0.25, ""},
         {"-1.5E+1", "-1.5E+1", true, -15, ""},
-        {"1e", "1e", false, 0, "Ошибка при вводе числа"},
-        {"1e999", "1e999", false, 0, "Ошибка при вводе числа"},
+        {"1e", "1e", false, 0, "Ошибка при вводе числа в поле \"Расстояние по Х\""},
+        {"1e999", "1e999", false, 0, "Ошибка при вводе числа в поле \"Расстояние по Х\""},
         {"1x2", "12", true, 12, ""},   // other letters are still not taken
     };
     for (const Case &c : cases) {
@@ -198,7 +200,8 @@ TEST_F(OperDialogs, CircleAndArcDialogs)
         const Case cases[] = {
             {"1", "0", false, "Значение должно быть в интервале от 2 до 10000"},
             {"10001", "0", false, "Значение должно быть в интервале от 2 до 10000"},
-            {"4", "-", false, "Ошибка при вводе числа"},
+            {"4", "-", false, "Ошибка при вводе числа в поле \"Начальный угол поворота фрагмента\""},
+            {"", "0", false, "Ошибка при вводе числа в поле \"Количество копий\""},
             {"4", "12,5", true, ""},
         };
         for (const Case &c : cases) {

@@ -178,15 +178,12 @@ TEST_F(Child2D, LeftDragsAndDoubleClicks)
     EXPECT_EQ(EditorState().SelectType, stUnSelectRect);
     W->PaintBoxMouseUp(Qt::LeftButton, QPoint(150, 150));
 
-    // A double click swallows the press that follows it.
+    // The double click stood for its pair's second press: the press after it
+    // is a new one and reaches the command.
     W->PaintBoxDblClick();
-    EXPECT_TRUE(W->DblCliced());
+    W->PaintBoxMouseUp(Qt::LeftButton, QPoint(150, 150));
     SetCommand(TestStepsClass());
     CommandLog.clear();
-    W->PaintBoxMouseDown(Qt::LeftButton, Qt::NoModifier, QPoint(60, 60));
-    EXPECT_FALSE(W->DblCliced());
-    EXPECT_TRUE(CommandLog.filter(QStringLiteral("ComDrawProc")).isEmpty());
-    W->PaintBoxMouseUp(Qt::LeftButton, QPoint(60, 60));
     W->PaintBoxMouseDown(Qt::LeftButton, Qt::NoModifier, QPoint(60, 60));
     EXPECT_TRUE(CommandLog.contains(QStringLiteral("ComDrawProc 1 1 1")));
     W->PaintBoxMouseUp(Qt::LeftButton, QPoint(60, 60));

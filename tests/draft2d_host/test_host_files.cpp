@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -311,6 +312,48 @@ TEST_F(HostFiles, SaveGoesThroughTheWindow)
     // Titled as the same file opened is.
     EXPECT_EQ(w->windowTitle(), QStringLiteral("plan.ldw"));
     EXPECT_FALSE(w->ContentChanged());
+}
+
+// The frame of a sheet's window marks it "*" while it differs from its file,
+// as the user changes it by keys; undone back or saved, the mark goes. The
+// window's own title stays the file name.
+TEST_F(HostFiles, AChangedSheetsFrameShowsAMark)
+{
+    {
+        TOblOkn sheet(QString(), 1.0);
+        AddLin(sheet.Items(1)->Items(1), HostBlack, 1, 0, 0, 0, LIN{{0, 0}, {10, 0}});
+        TRWFiles::WriteOblToFile(sheet, Path("plan.ldw"));
+    }
+    THost2D host;
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    ASSERT_TRUE(host.OpenFile(Path("plan.ldw")));
+    TChild2D *w = host.ActiveChild();
+    ASSERT_NE(w, nullptr);
+    auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    const auto keys = [&](Qt::Key Key, Qt::KeyboardModifiers Mods) {
+        QTest::keyClick(w->PaintBox(), Key, Mods);
+        for (int i = 0; i < 2; ++i)
+            QCoreApplication::processEvents();
+    };
+    keys(Qt::Key_Shift, Qt::NoModifier);
+    EXPECT_TRUE(sub->windowTitle().startsWith(QStringLiteral("plan.ldw")));
+    EXPECT_FALSE(sub->isWindowModified());
+    keys(Qt::Key_A, Qt::ControlModifier);
+    keys(Qt::Key_Delete, Qt::NoModifier);
+    ASSERT_EQ(w->OknObl()->CountElems()[ekLin - 1], 0);
+    EXPECT_TRUE(sub->isWindowModified());
+    EXPECT_TRUE(sub->windowTitle().contains(QStringLiteral("[*]"))) << sub->windowTitle().toStdString();
+    keys(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(w->OknObl()->CountElems()[ekLin - 1], 1);
+    EXPECT_FALSE(sub->isWindowModified());
+    keys(Qt::Key_A, Qt::ControlModifier);
+    keys(Qt::Key_Delete, Qt::NoModifier);
+    EXPECT_TRUE(sub->isWindowModified());
+    keys(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(sub->isWindowModified());
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("plan.ldw"));
 }
 
 // A sheet of a drawing run is captioned after its part, a name with a dot of

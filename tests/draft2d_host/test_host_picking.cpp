@@ -3,15 +3,17 @@
 // the press or the cursor met on the way (a generated sheet's view: contour,
 // caption, table and origin arrows in one block); a press beside a
 // dimension's grips starts a window, only one on a grip edits; a paste puts
-// down one copy, drawn whole, and ends.
+// down one copy, drawn whole, and ends; a dialog a press opens takes the mouse.
 #include "Host2D.h"
 #include "draft2d/model/Typebuf.h"
 #include "HostMouse.h"
 
 #include "draft2d/annotation/ui/AnnotationCommands.h"
 #include "draft2d/commands/ui/GeometryCommands.h"
+#include "draft2d/commands/ui/OperCopyDialogs.h"
 #include "draft2d/editor/Child2DForm.h"
 #include "draft2d/editor/VorCommands.h"
+#include "draft2d/editor/Select.h"
 #include "draft2d/editor/SnapRaster.h"
 #include "draft2d/editor/VtClipBrd.h"
 #include "draft2d/legacy/Karkas3D.h"
@@ -26,7 +28,11 @@
 #include "draft2d/model/typeStruct.h"
 #include "draft2d/model/typeText.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <string>
 
@@ -210,7 +216,86 @@ TEST_F(HostPicking, PressBesideADimensionStartsAWindowOnAGripAnEdit)
         EXPECT_EQ(host.GetStatusText(), QStringLiteral("Укажите новое положение опорной точки"));
         CommandAfter(w, Qt::Key_Escape);
         EXPECT_TRUE(CurrentCommand()->IsDefault());
+
+        // Double-clicked on its line, the dimension shows its grips; the
+        // press after the double click is the user's next one, and beside
+        // the grips it drops the edit and starts a window.
+        ClearSelBufer();
+        const Pnt onLine{30, 10};
+        MoveTo(w, onLine);
+        w->PaintBoxMouseDown(Qt::LeftButton, Qt::NoModifier, At(w, onLine));
+        w->PaintBoxMouseUp(Qt::LeftButton, At(w, onLine));
+        w->PaintBoxDblClick();
+        w->PaintBoxMouseUp(Qt::LeftButton, At(w, onLine));
+        MoveTo(w, beside);
+        ASSERT_EQ(CurrentCommand()->ClassName(), QStringLiteral("TcmRazmEdit"));
+        ClearSelBufer();
+        w->PaintBoxMouseDown(Qt::LeftButton, Qt::NoModifier, At(w, beside));
+        EXPECT_TRUE(CurrentCommand()->IsDefault());
+        MoveTo(w, to, Qt::LeftButton);
+        w->PaintBoxMouseUp(Qt::LeftButton, At(w, to));
+        EXPECT_TRUE(CurrentCommand()->IsDefault());
+        ASSERT_EQ(TempBufer().Count(), 1);
+        EXPECT_EQ(TempBufer().Items(0)->nom, ekRazmer);
+        ClearSelBufer();
     }
+}
+
+// A press that opens a command's dialog leaves the mouse to the dialog: its
+// check boxes and buttons take clicks, and once it is closed the menu bar
+// does too, with no click in the sheet first.
+TEST_F(HostPicking, ADialogOpenedByAPressTakesTheMouse)
+{
+    THost2D host;
+    TChild2D *w = OpenWindow(host);
+    TOblBufer &layer = *w->OknObl()->TekBufer();
+    {
+        TDraftValueScope<bool> off(DraftState().DrawOff, true);
+        ASSERT_TRUE(AddOkr(&layer, TPColor{}, 1, -1, OKR{{50, 30}, 20}));
+        ASSERT_TRUE(AddLin(&layer, TPColor{}, 1, 0, 0, -1, LIN{{45, 30}, {55, 30}}));
+    }
+    w->ShowAllForce();
+    w->RepaintAll();
+    CommandAfter(w, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(TempBufer().Count(), 2);
+    SetCommand(FindCommandClass(QStringLiteral("TcmOperCopyOnCircle")));
+    ASSERT_EQ(CurrentCommand()->ClassName(), QStringLiteral("TcmOperCopyOnCircle"));
+    QWidget *box = w->PaintBox();
+    const auto press = [&](const Pnt &P) {
+        QTest::mouseMove(box, At(w, P));
+        QTest::mousePress(box, Qt::LeftButton, Qt::NoModifier, At(w, P));
+    };
+    press(Pnt{50, 30});   // the base point
+    QTest::mouseRelease(box, Qt::LeftButton, Qt::NoModifier, At(w, Pnt{50, 30}));
+
+    bool seen = false, ticked = false, wasTicked = false;
+    // The dialog is looked for until it is up (the press may run events
+    // before it opens).
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *d = dynamic_cast<TFormCopyOnCircle *>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible())
+            return;
+        poll.stop();
+        seen = true;
+        wasTicked = d->CheckBoxRotate->isChecked();
+        QTest::mouseClick(d->CheckBoxRotate, Qt::LeftButton);
+        ticked = d->CheckBoxRotate->isChecked();
+        QTest::mouseClick(d->ButtonOk, Qt::LeftButton);
+        // A dialog that took no click is closed all the same.
+        if (d->isVisible())
+            d->reject();
+    });
+    poll.start();
+    press(Pnt{70, 30});   // the circle: its dialog opens under the press
+    poll.stop();
+    EXPECT_TRUE(seen);
+    EXPECT_NE(ticked, wasTicked);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    QTest::mouseRelease(box, Qt::LeftButton, Qt::NoModifier, At(w, Pnt{70, 30}));
+    CommandAfter(w, Qt::Key_Escape);
+    EXPECT_TRUE(CurrentCommand()->IsDefault());
 }
 
 // Ctrl+V and a click: one copy down, drawn as a fresh drawing of the sheet
@@ -231,6 +316,10 @@ TEST_F(HostPicking, PastePlacesOneCopyDrawnWhole)
     CommandAfter(w, Qt::Key_A, Qt::ControlModifier);
     ASSERT_EQ(TempBufer().Count(), 6);
     ASSERT_EQ(CommandAfter(w, Qt::Key_C, Qt::ControlModifier), QStringLiteral("TscmClipboardCopy"));
+    // Ctrl+V before the copy's base point: the copy goes on, and the message
+    // line says what it waits for.
+    EXPECT_EQ(CommandAfter(w, Qt::Key_V, Qt::ControlModifier), QStringLiteral("TscmClipboardCopy"));
+    EXPECT_EQ(host.GetStatusText(), QStringLiteral("Укажите базовую точку фрагмента"));
     Click(w, Pnt{10, 10});
     ASSERT_TRUE(CurrentCommand()->IsDefault());
     ASSERT_TRUE(ExtClipboard().IsFRWAvailable());
@@ -259,4 +348,40 @@ TEST_F(HostPicking, PastePlacesOneCopyDrawnWhole)
     EXPECT_EQ(w->Undo()->Count(), steps + 1);
     CommandAfter(w, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(layer.Count(), 6);
+}
+
+// The grips the pointer brought up go when it leaves the window, whether it
+// just moved out or a drag took it out and ended there.
+TEST_F(HostPicking, GripsGoWithThePointer)
+{
+    THost2D host;
+    TChild2D *w = OpenWindow(host);
+    TOblBufer &layer = *w->OknObl()->TekBufer();
+    {
+        TDraftValueScope<bool> off(DraftState().DrawOff, true);
+        ASSERT_TRUE(AddLin(&layer, TPColor{}, 1, 0, 0, -1, LIN{{10, 10}, {90, 10}}));
+        ASSERT_TRUE(AddLin(&layer, TPColor{}, 1, 0, 0, -1, LIN{{10, 60}, {90, 60}}));
+    }
+    w->ShowAllForce();
+    w->RepaintAll();
+    for (const bool drag : {false, true}) {
+        SCOPED_TRACE(drag);
+        ClearSelBufer();
+        const Pnt near{50, 10 + PixelsToSheet(2)};
+        MoveTo(w, near);
+        ASSERT_GT(ShapeList().Count(), 0);
+        if (drag) {
+            const Pnt from{50, 35};
+            MoveTo(w, from);
+            MoveTo(w, near);
+            ASSERT_GT(ShapeList().Count(), 0);
+            w->PaintBoxMouseDown(Qt::LeftButton, Qt::NoModifier, At(w, near));
+            w->PaintBoxMouseMove(Qt::LeftButton, Qt::NoModifier, QPoint(-40, -40));
+            w->PaintBoxMouseUp(Qt::LeftButton, QPoint(-40, -40));
+        }
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(w->PaintBox(), &leave);
+        EXPECT_EQ(ShapeList().Count(), 0);
+        EXPECT_TRUE(CurrentCommand()->IsDefault());
+    }
 }

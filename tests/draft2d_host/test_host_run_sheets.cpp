@@ -1,22 +1,27 @@
 // The sheets of a drawing run as the user first meets them in the host:
 // "Показать всё" on a part sheet puts the whole sheet where it can be seen
 // at the first press, and a sheet first seen after its window was resized
-// (maximized) shows whole without a press.
+// (maximized) shows whole without a press; a run that brings up no sheet
+// leaves the user's sheet current.
 #include "HostRunSetup.h"
 #include "NullDialogs.h"
 #include "OneFileDialog.h"
 #include "TempSettings.h"
 
 #include "draft2d/model/TypebufOkn.h"
+#include "drawings/DrawingsReplaceWindows.h"
 
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -170,4 +175,68 @@ TEST_F(HostRunSheets, ASheetFirstSeenMaximizedIsShownWhole)
     const auto fitted = View(w);
     for (size_t i = 0; i < seen.size(); ++i)
         EXPECT_NEAR(seen[i], fitted[i], 1e-9 * std::max(1.0, std::fabs(fitted[i]))) << i;
+}
+
+// Three sheets open, the third edited and in front: a run that brings no
+// sheet of its own up (into a library, refused, or the replacement of its
+// open sheets cancelled) ends with that sheet in front and current, so that
+// Ctrl+S or Ctrl+W goes to it; a run that made sheets puts its first one there.
+TEST_F(HostRunSheets, TheSheetInFrontStaysCurrentUnlessTheRunBringsSheetsUp)
+{
+    std::vector<TChild2D *> mine;
+    for (int i = 0; i < 3; ++i)
+        mine.push_back(Host->NewSheet());
+    {
+        TDraftValueScope<bool> off(DraftState().DrawOff, true);
+        AddLin(mine[2]->OknObl()->TekBufer(), TPColor{}, 1, 0, 0, 0, LIN{{0, 0}, {10, 0}});
+        mine[2]->OknObl()->SetEditOkn(true);
+    }
+    bool replace = true;
+    drawings::SetReplaceWindowsDialog([&replace](drawings::TReplaceWindowsData &) { return replace; });
+    const auto noDialog = qScopeGuard([] { drawings::SetReplaceWindowsDialog({}); });
+    const QString model = Dir.filePath("cabinet.q3d");
+    drawings::TCreateDrawingsParamsSet &set = PrepareCabinetRun(model);
+    drawings::TCreateDrawingsParams &params = drawings::CreateDrawingsParams();
+    QAction *run = Item(QStringLiteral("Файл"), QStringLiteral("Чертежи по модели..."));
+    ASSERT_NE(run, nullptr);
+    TOneFileRunner answer(model);
+    const auto runAndCheck = [&](const char *Name, TChild2D *Front) {
+        SCOPED_TRACE(Name);
+        Area->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(Front->parentWidget()));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(Host->ActiveChild(), Front);
+        const size_t before = Host->EnumChildren().size();
+        run->trigger();
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(Host->EnumChildren().size(), before);
+        EXPECT_EQ(Host->ActiveChild(), Front);
+        EXPECT_EQ(CurrentChild2D(), Front);
+    };
+    const QString junk = Dir.filePath("junk.qyn");
+    {
+        QFile f(junk);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(300, 'x'));
+    }
+    set.SaveToLibrary = true;
+    params.LibPath = junk;
+    runAndCheck("a library that is refused", mine[2]);
+    EXPECT_EQ(Boxes.Texts.size(), 1);
+    params.LibPath = Dir.filePath("drawings.qyn");
+    runAndCheck("into a library", mine[2]);
+    EXPECT_TRUE(QFile::exists(params.LibPath));
+
+    // Into windows: the run's first sheet comes up.
+    set.SaveToLibrary = false;
+    const size_t before = Host->EnumChildren().size();
+    run->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_GT(Host->EnumChildren().size(), before);
+    TChild2D *first = Host->ActiveChild();
+    EXPECT_TRUE(first && std::find(mine.begin(), mine.end(), first) == mine.end());
+    EXPECT_EQ(CurrentChild2D(), first);
+    // Again, the replacement of the run's sheets cancelled.
+    replace = false;
+    runAndCheck("replacement cancelled", mine[2]);
 }

@@ -463,7 +463,8 @@ public:
 
 // Project mode: with the settings window the chosen library is only
 // recorded and the run makes nothing; a cancelled choice leaves project mode and the
-// run makes windows; without a library the run ends early and releases the
+// run makes windows (a cancelled choice of a library to write into ends the
+// run); without a library the run ends early and releases the
 // costing link it connected.
 TEST_F(MakerTest, ProjectMode)
 {
@@ -484,6 +485,18 @@ TEST_F(MakerTest, ProjectMode)
     Run();
     EXPECT_FALSE(Params().ProjectDrawings);
     EXPECT_EQ(FWindows.Items.size(), 1u);
+
+    // Out of project mode, "Отмена" in the library choice ends the run:
+    // nothing made, the output still the library.
+    host.Calls.clear();
+    FWindows.Items.clear();
+    Params().ActiveSet()->SaveToLibrary = true;
+    Run();
+    EXPECT_EQ(host.Calls.count(QStringLiteral("Choose")), 1);
+    EXPECT_TRUE(FWindows.Items.empty());
+    EXPECT_TRUE(Params().ActiveSet()->SaveToLibrary);
+    EXPECT_TRUE(host.Calls.filter(QStringLiteral("OpenDocument")).isEmpty()) << host.Calls.join(" | ").toStdString();
+    Params().ActiveSet()->SaveToLibrary = false;
 
     host.Calls.clear();
     FWindows.Items.clear();

@@ -281,7 +281,11 @@ TFormShtamp::TFormShtamp(bool OformSpecif, QWidget *Parent) : QDialog(Parent), F
 
     PaintBox1 = new TShtampPreview(*this, this);
     root->addWidget(PaintBox1, 1);
+    // A cell's hint wraps within the dialog: a long one on one line widened
+    // the dialog at the first click on a cell.
     LabelHint = new QLabel(this);
+    LabelHint->setWordWrap(true);
+    LabelHint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     root->addWidget(LabelHint);
     auto *edits = new QHBoxLayout;
     auto *editCol = new QVBoxLayout;

@@ -35,13 +35,23 @@ bool OcdRefuse(QLineEdit *Box)
     return false;
 }
 
+// The caption of the label that names Box (or the combo box it edits).
+QString OcdFieldName(const QLineEdit *Box)
+{
+    const QWidget *owner = qobject_cast<const QComboBox *>(Box->parentWidget()) ? Box->parentWidget() : Box;
+    for (const QLabel *l : Box->window()->findChildren<QLabel *>())
+        if (l->buddy() == owner)
+            return l->text().remove(QLatin1Char('&'));
+    return QString();
+}
+
 // A real of a number box: trimmed, empty reads as 0, comma or point.
 bool OcdReal(QLineEdit *Box, double &V, double Min, double Max)
 {
     QString t = Box->text().trimmed();
     if (t.isEmpty())
         t = QStringLiteral("0");
-    if (!CheckNumberInput(t, V, Min, Max))
+    if (!CheckNumberInput(t, V, Min, Max, OcdFieldName(Box)))
         return OcdRefuse(Box);
     return true;
 }
@@ -55,7 +65,7 @@ bool OcdCount(QLineEdit *Box, int &V, int Min, int Max)
         Box->setText(t);
     }
     double d = 0;
-    if (!CheckNumberInput(t, d, Min, Max))
+    if (!CheckNumberInput(t, d, Min, Max, OcdFieldName(Box)))
         return OcdRefuse(Box);
     V = int(std::lround(d));
     return true;
@@ -289,7 +299,7 @@ bool TFormCopyOnCircle::Apply()
         return false;
     const QString ct = NumEditCopyCount->text().trimmed();
     double c = 0;
-    if (!CheckNumberInput(ct.isEmpty() ? QStringLiteral("x") : ct, c, 2, OperMaxCopies))
+    if (!CheckNumberInput(ct.isEmpty() ? QStringLiteral("x") : ct, c, 2, OperMaxCopies, OcdFieldName(NumEditCopyCount)))
         return OcdRefuse(NumEditCopyCount);
     count = int(std::lround(c));
     if (FData.IsArc && CheckBoxPoOkr->isChecked()) {
