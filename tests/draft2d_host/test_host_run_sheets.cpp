@@ -11,6 +11,7 @@
 #include "draft2d/model/TypebufOkn.h"
 #include "drawings/DrawingsReplaceWindows.h"
 
+#include <QDialog>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -18,11 +19,13 @@
 #include <QMenuBar>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <cmath>
 
 namespace {
@@ -191,8 +194,28 @@ TEST_F(HostRunSheets, TheSheetInFrontStaysCurrentUnlessTheRunBringsSheetsUp)
         AddLin(mine[2]->OknObl()->TekBufer(), TPColor{}, 1, 0, 0, 0, LIN{{0, 0}, {10, 0}});
         mine[2]->OknObl()->SetEditOkn(true);
     }
+    // The questions of a run are windows of their own: shown, they take the
+    // activation from the main window, which gets it back as the run ends.
+    const auto askInAWindow = [] {
+        QDialog question;
+        QTimer::singleShot(0, &question, &QDialog::reject);
+        question.exec();
+    };
+    struct TBoxInAWindow : TBoxRecorder
+    {
+        std::function<void()> Ask;
+        bool ShowMessageBox(const TMessageBox &Box, int &Result, bool &Flag) override
+        {
+            Ask();
+            return TBoxRecorder::ShowMessageBox(Box, Result, Flag);
+        }
+    } boxes;
+    boxes.Ask = askInAWindow;
     bool replace = true;
-    drawings::SetReplaceWindowsDialog([&replace](drawings::TReplaceWindowsData &) { return replace; });
+    drawings::SetReplaceWindowsDialog([&replace, askInAWindow](drawings::TReplaceWindowsData &) {
+        askInAWindow();
+        return replace;
+    });
     const auto noDialog = qScopeGuard([] { drawings::SetReplaceWindowsDialog({}); });
     const QString model = Dir.filePath("cabinet.q3d");
     drawings::TCreateDrawingsParamsSet &set = PrepareCabinetRun(model);
@@ -222,7 +245,7 @@ TEST_F(HostRunSheets, TheSheetInFrontStaysCurrentUnlessTheRunBringsSheetsUp)
     set.SaveToLibrary = true;
     params.LibPath = junk;
     runAndCheck("a library that is refused", mine[2]);
-    EXPECT_EQ(Boxes.Texts.size(), 1);
+    EXPECT_EQ(boxes.Texts.size(), 1);
     params.LibPath = Dir.filePath("drawings.qyn");
     runAndCheck("into a library", mine[2]);
     EXPECT_TRUE(QFile::exists(params.LibPath));
