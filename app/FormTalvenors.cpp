@@ -609,8 +609,21 @@ bool TFrmTalvenors::LoadLibrary(const QString &FileName)
     AddRecentFile(FileName);
     RememberLibraryFolder(FileName);
     const bool changed = library->IsChanged();
+    const QStringList sheets = library->SheetNotes();
     InstallLibrary(std::move(library), FileName, changed);
     UpdateAutoSave();
+    // Designs of the earlier program may hold a sheet of no thickness: they
+    // stay as stored, and the user learns which build doors of none.
+    if (!sheets.isEmpty()) {
+        const QString msg = TranslateFormat("В библиотеке дверей \"%s\" есть конструкции, лист которых не имеет толщины; "
+                                            "двери по ним получатся без толщины, пока лист не выбран заново:",
+                                            QDir::toNativeSeparators(FileName)) +
+                            QLatin1Char('\n') + sheets.join(QLatin1Char('\n'));
+        if (FCreating)
+            FPendingError = msg;
+        else
+            TDialogs::MessageDlg(msg, mtWarning, {mbOK});
+    }
     return true;
 }
 

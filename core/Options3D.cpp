@@ -23,26 +23,26 @@ void TFurnPositionOptions::SetDefault()
 
 void TFurnPositionOptions::LoadFromXml(const TXmlNode &Node)
 {
-    FStartArtPos = Node.ReadInteger("StartArtPos", 1);
-    FArtPosGap = Node.ReadInteger("ArtPosGap", 3);
-    FArrangeObjsFirst = Node.ReadBool("ArrangeObjectsFirst", false);
-    FArrangeAssemblies = Node.ReadBool("ArrangeAssemblies", true);
-    FArrangeFasteners = Node.ReadBool("ArrangeFasteners", true);
+    FStartArtPos = ReadSettingInteger(Node, "StartArtPos", 1);
+    FArtPosGap = ReadSettingInteger(Node, "ArtPosGap", 3);
+    FArrangeObjsFirst = ReadSettingBool(Node, "ArrangeObjectsFirst", false);
+    FArrangeAssemblies = ReadSettingBool(Node, "ArrangeAssemblies", true);
+    FArrangeFasteners = ReadSettingBool(Node, "ArrangeFasteners", true);
     const TXmlNode c = TXmlNode(Node).NodeFindOrCreate("Compare");
-    FComparePanelNames = c.ReadBool("PanelName", false);
-    FComparePanelHoles = c.ReadBool("PanelHoles", true);
-    FCompareThroughHolesDir = c.ReadBool("PanelHolesDir", false);
-    FComparePanelButts = c.ReadBool("PanelButts", true);
-    FComparePanelButtOrder = c.ReadBool("PanelButtOrder", true);
-    FComparePanelCuts = c.ReadBool("PanelCuts", true);
-    FComparePanelPlastics = c.ReadBool("PanelPlastics", true);
-    FComparePanelTexture = c.ReadBool("PanelTexture", true);
-    FComparePanelThickness = c.ReadBool("PanelThickness", false);
-    FComparePanelFaceType = c.ReadBool("PanelFaceType", true);
-    FCompareUserProperties = c.ReadBool("UserProperties", false);
-    FContinueNumeration = c.ReadBool("ContinueNumeration", true);
-    FRecursivePositions = c.ReadBool("Hierarchical", false);
-    FComparisonAccuracyType = c.ReadInteger("Accuracy", 2);
+    FComparePanelNames = ReadSettingBool(c, "PanelName", false);
+    FComparePanelHoles = ReadSettingBool(c, "PanelHoles", true);
+    FCompareThroughHolesDir = ReadSettingBool(c, "PanelHolesDir", false);
+    FComparePanelButts = ReadSettingBool(c, "PanelButts", true);
+    FComparePanelButtOrder = ReadSettingBool(c, "PanelButtOrder", true);
+    FComparePanelCuts = ReadSettingBool(c, "PanelCuts", true);
+    FComparePanelPlastics = ReadSettingBool(c, "PanelPlastics", true);
+    FComparePanelTexture = ReadSettingBool(c, "PanelTexture", true);
+    FComparePanelThickness = ReadSettingBool(c, "PanelThickness", false);
+    FComparePanelFaceType = ReadSettingBool(c, "PanelFaceType", true);
+    FCompareUserProperties = ReadSettingBool(c, "UserProperties", false);
+    FContinueNumeration = ReadSettingBool(c, "ContinueNumeration", true);
+    FRecursivePositions = ReadSettingBool(c, "Hierarchical", false);
+    FComparisonAccuracyType = ReadSettingInteger(c, "Accuracy", 2);
 }
 
 void TFurnPositionOptions::SaveToXml(const TXmlNode &Node) const

@@ -4,11 +4,100 @@
 #include "platform/SysUtils.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// The reading open on this thread; settings are read on the main thread, but
+// tests and tools read theirs on any.
+thread_local TSettingsReadNotes *CurrentSettingsNotes = nullptr;
+
+// An element that holds nothing keeps its default without a word, as a
+// missing one does.
+bool HoldsText(const TXmlNode &Value)
+{
+    return Value && !Value.ValueAsString().trimmed().isEmpty();
+}
+
+} // namespace
+
+TSettingsReadNotes::TSettingsReadNotes() noexcept : FOuter(CurrentSettingsNotes)
+{
+    CurrentSettingsNotes = this;
+}
+
+TSettingsReadNotes::~TSettingsReadNotes()
+{
+    CurrentSettingsNotes = FOuter;
+}
+
+void TSettingsReadNotes::Note(const TXmlNode &Value)
+{
+    if (!CurrentSettingsNotes || !Value)
+        return;
+    // The key's path below the file's root element.
+    QStringList path;
+    for (TXmlNode n = Value; n && n.Parent(); n = n.Parent())
+        path.prepend(QString::fromUtf8(n.Name()));
+    QString text = Value.ValueAsString().trimmed();
+    if (text.size() > 40)
+        text = text.left(40) + QStringLiteral("…");
+    CurrentSettingsNotes->FNotes << path.join(QLatin1Char('/')) + QStringLiteral(" = ") + text;
+}
+
+int32_t SettingInteger(const TXmlNode &Value, int32_t Default)
+{
+    // Two defaults tell a converted value from a default put in its place.
+    const int32_t v = Value.ValueAsInteger(0);
+    if (v == 0 && Value.ValueAsInteger(1) == 1) {
+        if (HoldsText(Value))
+            TSettingsReadNotes::Note(Value);
+        return Default;
+    }
+    return v;
+}
+
+bool SettingBool(const TXmlNode &Value, bool Default)
+{
+    const bool v = Value.ValueAsBool(false);
+    if (!v && Value.ValueAsBool(true)) {
+        if (HoldsText(Value))
+            TSettingsReadNotes::Note(Value);
+        return Default;
+    }
+    return v;
+}
+
+double SettingFloat(const TXmlNode &Value, double Default)
+{
+    const double v = Value.ValueAsFloat(std::numeric_limits<double>::quiet_NaN());
+    if (std::isfinite(v) && std::fabs(v) < 1e9)
+        return v;
+    if (HoldsText(Value))
+        TSettingsReadNotes::Note(Value);
+    return Default;
+}
+
+double ValueAsFloatRange(const TXmlNode &Value, double Default, double Min, double Max)
+{
+    const double v = SettingFloat(Value, std::numeric_limits<double>::quiet_NaN());
+    if (std::isnan(v))
+        return Default;   // noted already
+    if (v >= Min && v <= Max)
+        return v;
+    TSettingsReadNotes::Note(Value);
+    return Default;
+}
 
 int64_t ValueAsIntRange(const TXmlNode &Value, int64_t Default, int64_t Min, int64_t Max)
 {
     int64_t v = 0;
-    return Value && TryStrToInt64(Value.ValueAsString(), v) && v >= Min && v <= Max ? v : Default;
+    if (Value && TryStrToInt64(Value.ValueAsString(), v) && v >= Min && v <= Max)
+        return v;
+    if (HoldsText(Value))
+        TSettingsReadNotes::Note(Value);
+    return Default;
 }
 
 QString ColorFormText(uint32_t Value)
@@ -185,6 +274,21 @@ TXmlNode TXmlKeyIndex::FindNode(QByteArrayView Name) const
         if (FItems[FSlots[k] - 1].Name == Name)
             return FItems[FSlots[k] - 1].Node;
     return TXmlNode();
+}
+
+int32_t TXmlKeyIndex::ReadInteger(QByteArrayView Name, int32_t Default) const
+{
+    return SettingInteger(FindNode(Name), Default);
+}
+
+bool TXmlKeyIndex::ReadBool(QByteArrayView Name, bool Default) const
+{
+    return SettingBool(FindNode(Name), Default);
+}
+
+double TXmlKeyIndex::ReadFloat(QByteArrayView Name, double Default) const
+{
+    return SettingFloat(FindNode(Name), Default);
 }
 
 QString TXmlKeyIndex::ReadString(QByteArrayView Name, const QString &Default) const

@@ -32,9 +32,9 @@ public:
     // Value := the child's text when there is one (Value is the default);
     // nothing is converted when the text equals Value already.
     void ReadStringTo(QByteArrayView Name, QString &Value) const;
-    int32_t ReadInteger(QByteArrayView Name, int32_t Default = 0) const { return FindNode(Name).ValueAsInteger(Default); }
-    bool ReadBool(QByteArrayView Name, bool Default = false) const { return FindNode(Name).ValueAsBool(Default); }
-    double ReadFloat(QByteArrayView Name, double Default = 0) const { return FindNode(Name).ValueAsFloat(Default); }
+    int32_t ReadInteger(QByteArrayView Name, int32_t Default = 0) const;
+    bool ReadBool(QByteArrayView Name, bool Default = false) const;
+    double ReadFloat(QByteArrayView Name, double Default = 0) const;
 
 private:
     struct TItem
@@ -64,6 +64,52 @@ private:
     TXmlNode FNode;
 };
 
+// What a reading of the settings put defaults in place of: while one is open
+// on a thread (one reading, on the thread that reads), every value read
+// through the functions below that the file holds but that is no value of
+// its key (a text that does not convert, a number that is none, a number out
+// of its key's range) is noted with its key and the text the file holds.
+class TSettingsReadNotes
+{
+public:
+    TSettingsReadNotes() noexcept;
+    ~TSettingsReadNotes();
+    TSettingsReadNotes(const TSettingsReadNotes &) = delete;
+    TSettingsReadNotes &operator=(const TSettingsReadNotes &) = delete;
+
+    // One line per value: "Furniture/Gabarits/Width = NaN".
+    const QStringList &Notes() const noexcept { return FNotes; }
+    // Notes the element's value as read as its default (nothing when no
+    // reading is open on this thread).
+    static void Note(const TXmlNode &Value);
+
+private:
+    QStringList FNotes;
+    TSettingsReadNotes *FOuter;
+};
+
+// The value of an element by the rules above: its default, noted, for a
+// text that is no value of the kind. A floating value that is no number or
+// beyond 1e9 in size is no setting of any key (sizes, steps, scales).
+int32_t SettingInteger(const TXmlNode &Value, int32_t Default);
+bool SettingBool(const TXmlNode &Value, bool Default);
+double SettingFloat(const TXmlNode &Value, double Default);
+template <class N>
+int32_t ReadSettingInteger(const N &Node, QByteArrayView Name, int32_t Default)
+{
+    return SettingInteger(Node.FindNode(Name), Default);
+}
+template <class N>
+bool ReadSettingBool(const N &Node, QByteArrayView Name, bool Default)
+{
+    return SettingBool(Node.FindNode(Name), Default);
+}
+template <class N>
+double ReadSettingFloat(const N &Node, QByteArrayView Name, double Default)
+{
+    return SettingFloat(Node.FindNode(Name), Default);
+}
+
 // Reads take a node or a TXmlKeyIndex of it (anything with FindNode); writes
 // a node or a TXmlKeyWriter.
 
@@ -74,12 +120,20 @@ int64_t ReadIntRange(const N &Node, QByteArrayView Name, int64_t Default, int64_
 {
     return ValueAsIntRange(Node.FindNode(Name), Default, Min, Max);
 }
+// The floating value of the element when it converts and lies in Min..Max,
+// else Default (noted, as above).
+double ValueAsFloatRange(const TXmlNode &Value, double Default, double Min, double Max);
+template <class N>
+double ReadFloatRange(const N &Node, QByteArrayView Name, double Default, double Min, double Max)
+{
+    return ValueAsFloatRange(Node.FindNode(Name), Default, Min, Max);
+}
 // A colour kept as a plain (signed 32-bit) integer, or as "$" and 8
 // hexadecimal digits (the colour form); both read alike.
 template <class N>
 uint32_t ReadColor(const N &Node, QByteArrayView Name, uint32_t Default)
 {
-    return uint32_t(Node.FindNode(Name).ValueAsInteger(int32_t(Default)));
+    return uint32_t(SettingInteger(Node.FindNode(Name), int32_t(Default)));
 }
 template <class N>
 uint32_t ReadColorForm(const N &Node, QByteArrayView Name, uint32_t Default)

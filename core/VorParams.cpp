@@ -221,12 +221,24 @@ void TVtParams::LoadFromIni()
         FMessages->Msg(TranslateFormat("В файле настроек \"%s\" отброшены элементы, вложенные глубже %d уровней.",
                                        QDir::toNativeSeparators(FFileName), MaxDepth),
                        imkWarning);
+    TSettingsReadNotes notes;
+    bool whole = true;
     try {
         LoadSections(doc->Root());
     } catch (const EStreamError &) {
         // Sections read so far keep their values.
-        return;
+        whole = false;
     }
+    // A value put in place of what the file holds is told, or the next save
+    // would write it over the user's value without a word.
+    if (!notes.Notes().isEmpty())
+        FMessages->Msg(TranslateFormat("В файле настроек \"%s\" есть значения, которые не подходят своим ключам; "
+                                       "вместо них взяты значения по умолчанию:",
+                                       QDir::toNativeSeparators(FFileName)) +
+                           QLatin1Char('\n') + notes.Notes().join(QLatin1Char('\n')),
+                       imkWarning);
+    if (!whole)
+        return;
     // "FormData" is taken over with the document it came in, not copied.
     FFormDoc = std::move(doc);
     FFormDataIsRoot = false;

@@ -282,7 +282,7 @@ void TVtParamsPaths::LoadFromXml(const TXmlNode &Node)
             e.SetPath(e.RealPath() + QLatin1Char('/'));
     }
     MtBase.SetPath(keys.ReadString("PathMtBase"));
-    FSavePath = Node.ReadBool("SavePaths", true);
+    FSavePath = ReadSettingBool(Node, "SavePaths", true);
     CustomPaths.clear();
     for (TXmlNode child : Node.FindNode("_CUSTOM_")) {
         auto p = std::make_unique<TVtParamsPath>();

@@ -25,11 +25,11 @@ void TVtModelTreeOptions::SetDefaults()
 
 void TVtDrawingsInterface::LoadFromXml(const TXmlNode &Node)
 {
-    PageIndexMain = Node.ReadInteger("PageIndexMain", 0);
-    PageIndexAdv = Node.ReadInteger("PageIndexAdv", 0);
-    PageIndexDrawing = Node.ReadInteger("PageIndexDrawing", 0);
-    PageIndexAssembly = Node.ReadInteger("PageIndexAssembly", 0);
-    PageIndexSpecif = Node.ReadInteger("PageIndexSpecif", 0);
+    PageIndexMain = ReadSettingInteger(Node, "PageIndexMain", 0);
+    PageIndexAdv = ReadSettingInteger(Node, "PageIndexAdv", 0);
+    PageIndexDrawing = ReadSettingInteger(Node, "PageIndexDrawing", 0);
+    PageIndexAssembly = ReadSettingInteger(Node, "PageIndexAssembly", 0);
+    PageIndexSpecif = ReadSettingInteger(Node, "PageIndexSpecif", 0);
 }
 
 void TVtDrawingsInterface::SaveToXml(const TXmlNode &Node) const
@@ -173,10 +173,10 @@ TVtParamsColors::TVtParamsColors(TDraftModuleState *Draft) : FDraft(Draft ? Draf
 void TVtParamsColors::LoadFromXml(const TXmlNode &Node)
 {
     LskColor = ReadColor(Node, "LCSColor", 0xFF00FF);
-    LskSize = Node.ReadInteger("LCSSize", 3);
+    LskSize = ReadSettingInteger(Node, "LCSSize", 3);
     if (LskSize < 1 || LskSize > 10)
         LskSize = 3;
-    CursorBlack = Node.ReadBool("CursorColor", true);
+    CursorBlack = ReadSettingBool(Node, "CursorColor", true);
     ColorFon = ReadColor(Node, "BackgroundColor", 0xFFFFFF);
     SysColor = wid_color = 0xC0C0C0;
     jrk_color = 0xFF00FF;
@@ -424,10 +424,10 @@ void TVtParamsMebelGabarits::SaveToXml(const TXmlNode &Node) const
 
 void TVtParamsMebelOffset::LoadFromXml(const TXmlNode &Node)
 {
-    Left = Node.ReadFloat("Left", 0);
-    Right = Node.ReadFloat("Right", 0);
-    Top = Node.ReadFloat("Top", 0);
-    Bottom = Node.ReadFloat("Bottom", 0);
+    Left = ReadSettingFloat(Node, "Left", 0);
+    Right = ReadSettingFloat(Node, "Right", 0);
+    Top = ReadSettingFloat(Node, "Top", 0);
+    Bottom = ReadSettingFloat(Node, "Bottom", 0);
 }
 
 void TVtParamsMebelOffset::SaveToXml(const TXmlNode &Node) const
@@ -444,8 +444,8 @@ void TVtParamsMebel::LoadFromXml(const TXmlNode &Node)
     TXmlNode n = Node;
     FGabarits->LoadFromXml(n.NodeFindOrCreate("Gabarits"));
     FOffsets->LoadFromXml(n.NodeFindOrCreate("Offsets"));
-    AutoNamePanels = Node.ReadBool("AutoNamePanels", true);
-    EnableParametrization = Node.ReadBool("Parametrization", false);
+    AutoNamePanels = ReadSettingBool(Node, "AutoNamePanels", true);
+    EnableParametrization = ReadSettingBool(Node, "Parametrization", false);
 }
 
 void TVtParamsMebel::SaveToXml(const TXmlNode &Node) const
@@ -476,16 +476,12 @@ QByteArray IndexedKey(const char *Key, int Index)
 void TVtParamsLines::LoadFromXml(const TXmlNode &Node)
 {
     const TXmlKeyIndex keys(Node);
-    LineType = uint16_t(ReadIntRange(keys, "LineType", 1, 0, 65535));
-    if (LineType > 9)
-        LineType = 1;
+    LineType = uint16_t(ReadIntRange(keys, "LineType", 1, 0, 9));
     WidthTonk = uint16_t(ReadIntRange(keys, "ThinLineThickness", 1, 0, 65535));
     WidthTolst = uint16_t(ReadIntRange(keys, "ThickLineThickness", 2, 0, 65535));
     AllTonk = false;
     WidthAllTonk = 1;
-    WidthCustom = keys.ReadFloat("CustomLineThickness", 2.0);
-    if (!(WidthCustom >= 0.01 && WidthCustom <= 10))
-        WidthCustom = 2.0;
+    WidthCustom = ReadFloatRange(keys, "CustomLineThickness", 2.0, 0.01, 10);
     LineTypeHide = keys.ReadInteger("InvisibleLinesType", 2);
     for (int i = 0; i < LineTypeCount; ++i) {
         TPColor &c = FDraft->LineTypeColors[size_t(i)];
@@ -525,11 +521,11 @@ double SaneHeight(double Value, double Default)
 
 void TVtParamsText::LoadFromXml(const TXmlNode &Node)
 {
-    HSimStr = SaneHeight(Node.ReadFloat("TextHeight", 3.5), 3.5);
-    Italic = Node.ReadBool("Italic", true);
-    Suzhenie = Node.ReadFloat("TextRestriction", 1.0);
-    Step = Node.ReadFloat("RowsStep", 0);
-    UgolNaklon = Node.ReadFloat("LineSlope", 0);
+    HSimStr = SaneHeight(ReadSettingFloat(Node, "TextHeight", 3.5), 3.5);
+    Italic = ReadSettingBool(Node, "Italic", true);
+    Suzhenie = ReadSettingFloat(Node, "TextRestriction", 1.0);
+    Step = ReadSettingFloat(Node, "RowsStep", 0);
+    UgolNaklon = ReadSettingFloat(Node, "LineSlope", 0);
     Napravlen = int16_t(ReadIntRange(Node, "TextAlignment", 0, -32768, 32767));
     FontName = Node.ReadString("FontName");
 }
@@ -576,11 +572,11 @@ void TVtParamsAutoBinding::SaveToXml(const TXmlNode &Node) const
 void TVtParamsRazmer::LoadFromXml(const TXmlNode &Node)
 {
     Tparraz80 &d = FDraft->ParRazmer80;
-    d.htxtrn = SaneHeight(Node.ReadFloat("TextHeight", 5.0), 5.0);
+    d.htxtrn = SaneHeight(ReadSettingFloat(Node, "TextHeight", 5.0), 5.0);
     d.FontName = Node.ReadString("FontName");
-    d.Italic = Node.ReadBool("Italic", true);
+    d.Italic = ReadSettingBool(Node, "Italic", true);
     d.strraz = uint8_t(ReadIntRange(Node, "ArrowType", 1, 0, 255));
-    d.strrazmm = Node.ReadFloat("ArrowSize", 5.0);
+    d.strrazmm = ReadSettingFloat(Node, "ArrowSize", 5.0);
     d.KakKw = uint8_t(ReadIntRange(Node, "MethodOfWritingAdditional", 0, 0, 255));
     FDraft->ParRazmer.toslraz = uint16_t(ReadIntRange(Node, "AccuracyOfLinearSize", 1, 0, 65535));
     FDraft->ParRazmer.tosuraz = uint16_t(ReadIntRange(Node, "AccuracyOfTheAngularSize", 1, 0, 65535));
@@ -604,7 +600,7 @@ void TVtParamsShtrih::LoadFromXml(const TXmlNode &Node)
 {
     TParStrih &h = FDraft->ParStrih;
     h.SetTypStrih(int32_t(ReadIntRange(Node, "ShtrihType", 0, 0, 65535)));
-    h.SetStepStrih(Node.ReadFloat("ShtrihStep", 3.0));
+    h.SetStepStrih(ReadSettingFloat(Node, "ShtrihStep", 3.0));
     h.SetNaklStrih(int32_t(ReadIntRange(Node, "ShtrihAngle", 45, -32768, 32767)));
     if (const TXmlNode lin = Node.FindNode("LinStr")) {
         const QByteArray data = ReadBase64(lin);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 static_assert(sizeof(TXBSNode) == 64, "one node, one cache line: a document may hold millions");
 
@@ -736,6 +737,25 @@ double TXBSNode::AsFloat() const
     return Value().AsDouble();
 }
 
+bool TXBSNode::NumberValue(double &AValue) const noexcept
+{
+    switch (FVType) {
+    case varShortInt: AValue = int8_t(FInt); return true;
+    case varByte: AValue = uint8_t(FInt); return true;
+    case varSmallint: AValue = int16_t(FInt); return true;
+    case varWord: AValue = uint16_t(FInt); return true;
+    case varInteger: AValue = int32_t(FInt); return true;
+    case varLongWord: AValue = uint32_t(FInt); return true;
+    case varInt64: AValue = double(int64_t(FInt)); return true;
+    case varUInt64: AValue = double(uint64_t(FInt)); return true;
+    case varCurrency: AValue = double(int64_t(FInt)) / 10000.0; return true;
+    case varSingle:
+    case varDouble:
+    case varDate: AValue = FDouble; return true;
+    default: return false;
+    }
+}
+
 void TXBSNode::SetAsFloat(double AValue)
 {
     ClearValue();
@@ -1128,23 +1148,31 @@ TXBSDoc::TXBSDoc(QByteArrayView RootName)
     SetName(RootName);
 }
 
+const TXBSNode *FindStoredNumber(const TXBSNode *Node, TStoredNumberCheck Bad)
+{
+    std::vector<const TXBSNode *> stack;
+    if (Node)
+        stack.push_back(Node);
+    while (!stack.empty()) {
+        const TXBSNode *n = stack.back();
+        stack.pop_back();
+        double v = 0;
+        if (n->NumberValue(v) && Bad(*n, v))
+            return n;
+        for (int i = n->Count() - 1; i >= 0; --i)
+            stack.push_back(n->Nodes(i));
+    }
+    return nullptr;
+}
+
 const TXBSNode *FindNonFiniteNumber(const TXBSNode *Node) noexcept
 {
-    if (!Node)
-        return nullptr;
-    const TVarType type = Node->VarType();
-    if (type == varDouble || type == varSingle || type == varCurrency) {
-        try {
-            if (!std::isfinite(Node->AsFloat()))
-                return Node;
-        } catch (...) {
-            // A value that is no number is the caller's reading to refuse.
-        }
+    try {
+        return FindStoredNumber(Node, [](const TXBSNode &, double Value) { return !std::isfinite(Value); });
+    } catch (const std::bad_alloc &) {
+        // No room for the walk's stack: nothing can be read anyway.
+        return Node;
     }
-    for (int i = 0; i < Node->Count(); ++i)
-        if (const TXBSNode *found = FindNonFiniteNumber(Node->Nodes(i)))
-            return found;
-    return nullptr;
 }
 
 TXBSDoc::~TXBSDoc()

@@ -167,6 +167,11 @@ public:
     void SetAsInteger(int32_t AValue);
     double AsFloat() const;
     void SetAsFloat(double AValue);
+    // The value when it is a number of any kind a node holds: integers of
+    // every width, single, double, currency and date. Text, Booleans and no
+    // value are none. Checks of stored numbers read them here, so that no
+    // number passes a check by the type it was stored as.
+    bool NumberValue(double &AValue) const noexcept;
     QString AsString() const;   // empty for null and unassigned
     // The text value in place, without a copy; empty unless the value is text.
     QStringView TextView() const noexcept
@@ -408,8 +413,14 @@ private:
     std::unique_ptr<TXBSStore> FStore;
 };
 
-// The first number at or under Node (depth first) stored as a NaN or an
-// infinity; null when none. Readers of user bases refuse such a member, as
+// The first node at or under Node (depth first, a node before its children)
+// holding a number (NumberValue) that Bad refuses; null when none. The walk
+// keeps its own stack, so a deep tree costs no call depth.
+using TStoredNumberCheck = bool (*)(const TXBSNode &Node, double Value);
+const TXBSNode *FindStoredNumber(const TXBSNode *Node, TStoredNumberCheck Bad);
+
+// The first number at or under Node stored as a NaN or an infinity, whatever
+// its type; null when none. Readers of user bases refuse such a member, as
 // no size, place or count of a fitting can be one.
 const TXBSNode *FindNonFiniteNumber(const TXBSNode *Node) noexcept;
 

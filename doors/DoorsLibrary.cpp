@@ -16,6 +16,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -63,6 +64,7 @@ void TDoorsLibrary::Clear() noexcept
     FItems.clear();
     FEntries.clear();
     FKept->NodesClear();
+    FSheetNotes.clear();
 }
 
 // --- files ---------------------------------------------------------------------------------------
@@ -197,14 +199,25 @@ bool SizeKey(QByteArrayView Name)
     return false;
 }
 
-const TXBSNode *FindNoSize(const TXBSNode *Node)
+// A number a design would read as another: none at all (NaN, an infinity)
+// or a size beyond any workshop. Numbers of every stored type count, as the
+// designs read them all.
+bool NumberReadAsOther(const TXBSNode &Node, double Value)
 {
-    if (Node->VarType() == varDouble && SizeKey(Node->Name()) && !IsStoredSize(Node->AsFloat()))
-        return Node;
-    for (int i = 0; i < Node->Count(); ++i)
-        if (const TXBSNode *found = FindNoSize(Node->Nodes(i)))
-            return found;
-    return nullptr;
+    if (!std::isfinite(Value))
+        return true;
+    if (!SizeKey(Node.Name()))
+        return false;
+    return !IsStoredSize(Value);
+}
+
+// A door sheet (a material node) of no thickness builds doors of none. Files
+// of the earlier program hold such designs (a new design's sheet had no
+// thickness there), so the library still opens: the caller is told.
+bool SheetOfNoThickness(const TXBSNode &Node, double Value)
+{
+    return Value <= 0 && Node.Name() == QByteArrayView("Thickness") && Node.Owner() &&
+           Node.Owner()->FindNode("MaterialName");
 }
 
 // A design would read a number that is none (NaN, an infinity) or a size
@@ -212,10 +225,7 @@ const TXBSNode *FindNoSize(const TXBSNode *Node)
 // the user's file: it is refused, naming the field and what is stored.
 void RefuseNumbersReadAsOthers(const TXBSNode *Design)
 {
-    const TXBSNode *bad = FindNonFiniteNumber(Design);
-    if (!bad)
-        bad = FindNoSize(Design);
-    if (bad)
+    if (const TXBSNode *bad = FindStoredNumber(Design, NumberReadAsOther))
         throw EReadError(Format("%s = %s", QString::fromLatin1(bad->Name()), bad->AsString()));
 }
 
@@ -232,6 +242,7 @@ void TDoorsLibrary::ReadRoot(TXBSNode *Node, std::unique_ptr<TXBSDoc> Owned)
     // the library as it was. The nodes to keep are copied once every design
     // has been read, unless the library may keep the document they are in.
     std::vector<TEntry> read;
+    QStringList notes;
     const int n = Node->Count();
     for (int i = 0; i < n; ++i) {
         TXBSNode *child = Node->GetNode(i);
@@ -239,8 +250,12 @@ void TDoorsLibrary::ReadRoot(TXBSNode *Node, std::unique_ptr<TXBSDoc> Owned)
         try {
             e.Design = TDrParamsCustom::CreateDoorFromNode(child);
             // Designs of kinds without a class are kept as stored.
-            if (e.Design)
+            if (e.Design) {
                 RefuseNumbersReadAsOthers(child);
+                if (const TXBSNode *sheet = FindStoredNumber(child, SheetOfNoThickness))
+                    notes << TranslateFormat("Конструкция \"%s\": %s = %s", e.Design->Name(),
+                                                   QString::fromLatin1(sheet->Name()), sheet->AsString());
+            }
         } catch (Exception &E) {
             // The error keeps its type; its text names the design, when its
             // name reads as text.
@@ -265,6 +280,7 @@ void TDoorsLibrary::ReadRoot(TXBSNode *Node, std::unique_ptr<TXBSDoc> Owned)
         }
     }
     FNextUID = Node->ReadInteger("UID");
+    FSheetNotes << notes;
     FEntries.reserve(FEntries.size() + read.size());
     FItems.reserve(FItems.size() + read.size());
     const bool adopt = Owned && FKept->Count() == 0;

@@ -8,6 +8,7 @@
 #include "platform/Classes.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -46,6 +47,9 @@ public:
     void SetIsChanged(bool AValue) noexcept { FIsChanged = AValue; }
     // The UID the next new design gets.
     int NextUID() const noexcept { return FNextUID; }
+    // One line per design read whose door sheet has no thickness (it builds
+    // doors of none), naming the design and what is stored; emptied by Clear.
+    const QStringList &SheetNotes() const noexcept { return FSheetNotes; }
 
     // --- files -------------------------------------------------------------------
     // Empties the library, then reads a ".qdl" file (the extension in any
@@ -118,6 +122,7 @@ private:
     std::unique_ptr<TXBSDoc> FKept;      // the kept nodes (in the file read, or copies)
     int FNextUID = 0;
     bool FIsChanged = false;
+    QStringList FSheetNotes;
 };
 
 // The importer of the older binary door libraries (".dat"): their format is

@@ -520,12 +520,40 @@ void ReportBentWithoutContour(const TFurnPanel &Panel)
                              imkWarning);
 }
 
+// A stored thickness that is none would build nothing: the panel is built
+// with the default and keeps the stored value, to be written back as read,
+// and the model is told, quoting what the file holds.
+void ReadPanelThickness(const TFurnPanel &Panel, const TXBSNode *Node, double &Thickness,
+                        std::optional<Variant> &Stored)
+{
+    constexpr double defaultThickness = 16;
+    Stored.reset();
+    const TXBSNode *thick = Node->FindNode("Thick");
+    double v = defaultThickness;
+    if (thick && !thick->NumberValue(v))
+        v = thick->AsFloat();   // a Boolean or a text raises as it always did
+    if (IsStoredSize(v)) {
+        Thickness = v;
+        return;
+    }
+    Thickness = defaultThickness;
+    Stored = thick->Value();
+    if (TModel3D *m = Panel.Model())
+        m->MessageList().Msg(TranslateFormat("Панель \"%s\": толщина \"%s\" не число или больше любой панели; "
+                                             "панель построена толщиной 16 мм, в файле толщина останется как была",
+                                             Panel.Name(), thick->AsString()),
+                             imkWarning);
+}
+
 } // namespace
 
 void TFurnPanel::SaveToXBS(TXBSNode *Node) const
 {
     TSolidBuilder::SaveToXBS(Node);
-    Node->WriteFloat("Thick", FThickness);
+    if (FStoredThick)
+        Node->NodeNew("Thick")->SetValue(*FStoredThick);
+    else
+        Node->WriteFloat("Thick", FThickness);
     int32_t texDir = FTextureOrientation;
     // Files before version 13 know no custom direction; a document without
     // a version is no file but a copy, which keeps it.
@@ -553,7 +581,7 @@ void TFurnPanel::SaveToXBS(TXBSNode *Node) const
 void TFurnPanel::LoadFromXBS(const TXBSNode *Node)
 {
     TSolidBuilder::LoadFromXBS(Node);
-    FThickness = StoredSize(Node->ReadFloat("Thick", 16), 16);
+    ReadPanelThickness(*this, Node, FThickness, FStoredThick);
     FTextureOrientation = StoredEnum(Node->ReadInteger("TexDir", 0), ftoCustom, ftoNone);
     FTextureAngle = Node->ReadFloat("TexAngle", 0);
     FFrontFace = StoredEnum(Node->ReadInteger("FrontFace", fpfDefault), fpfDefault, fpfDefault);

@@ -18,7 +18,10 @@
 #include "geometry/Geometry3DQueries.h"
 #include "kernel3d/ContourExtrusion.h"
 
+#include "platform/Variants.h"
+
 #include <memory>
+#include <optional>
 #include <vector>
 
 class T2DElement;
@@ -94,8 +97,16 @@ public:
     TFurnPlasticList &Plastics() const noexcept { return *FPlastics; }
     TFurnCutList &Cuts() const noexcept { return *FCuts; }
     double Thickness() const noexcept { return FThickness; }
-    // Stores the value only; no rebuild.
-    void SetThickness(double AValue) noexcept { FThickness = AValue; }
+    // Stores the value only; no rebuild. A thickness kept as stored goes.
+    void SetThickness(double AValue) noexcept
+    {
+        FThickness = AValue;
+        FStoredThick.reset();
+    }
+    // The thickness the file held when it was no thickness (a NaN, beyond any
+    // workshop): the panel is built 16 thick, told, and saved as it was read
+    // until a thickness is set.
+    const std::optional<Variant> &StoredThickness() const noexcept { return FStoredThick; }
     double LowZ() const noexcept { return FLowZ; }
     double HighZ() const noexcept { return FHighZ; }
     double MiddleZ() const noexcept { return (FLowZ + FHighZ) / 2; }
@@ -236,6 +247,7 @@ private:
     std::unique_ptr<TFurnPlasticList> FPlastics;
     std::unique_ptr<TFurnCutList> FCuts;
     double FThickness = 1.0;
+    std::optional<Variant> FStoredThick;
     T2DPoint FContourSizeMin{0, 0};
     T2DPoint FContourSizeMax{0, 0};
     TFurnTextureOrientation FTextureOrientation = ftoNone;

@@ -7,6 +7,7 @@
 #include "geometry/Geometry2DElemList.h"
 #include "furniture/Fasteners.h"
 #include "furniture/FurnArticles.h"
+#include "furniture/FurnStored.h"
 #include "kernel3d/Enumerators3D.h"
 #include "kernel3d/ObjectList3D.h"
 #include "kernel3d/Triangles3D.h"
@@ -26,12 +27,20 @@ constexpr double Tolerance = 0.001;
 // Filled at start-up by the kinds, read from any thread afterwards.
 TKindRegistry<TParamFastener::TMaker, pftBox + 1> KindMakers;
 
-// A size stored as NaN or infinity would be read as it stands and build a
-// fitting of no size: the member is refused like one whose number can't be
-// read. Nested members (hole groups) count too.
-void RefuseNonFiniteNumbers(const TXBSNode *Node)
+// A number no fitting can have: none at all (NaN, an infinity), or a size or
+// angle beyond any workshop, whatever type it is stored as. A colour is a
+// bit pattern and may be any integer.
+bool NoFastenerNumber(const TXBSNode &Node, double Value)
 {
-    if (const TXBSNode *bad = FindNonFiniteNumber(Node))
+    return !std::isfinite(Value) || (!IsStoredSize(Value) && Node.Name() != QByteArrayView("Color"));
+}
+
+// Such a number would be read as it stands and build a fitting of no size or
+// of none the panels can hold: the member is refused like one whose number
+// can't be read. Nested members (hole groups) count too.
+void RefuseNoFastenerNumbers(const TXBSNode *Node)
+{
+    if (const TXBSNode *bad = FindStoredNumber(Node, NoFastenerNumber))
         throw EReadError(Format("%s = %s", QString::fromLatin1(bad->Name()), bad->AsString()));
 }
 
@@ -433,7 +442,7 @@ void TParamFastGroup::LoadFrom(TXBSNode *Node)
             continue;
         TParamFastener *f = AddNew();   // a kind that can't be made: the whole group is damaged
         try {
-            RefuseNonFiniteNumbers(child);
+            RefuseNoFastenerNumbers(child);
             f->LoadFrom(child);
         } catch (const EAbort &) {
             throw;
@@ -448,7 +457,7 @@ void TParamFastGroup::LoadFrom(TXBSNode *Node)
 void TParamFastGroup::LeaveOut(const TXBSNode *Member, const QString &Reason)
 {
     FUnreadNotes << StoredMemberNote(Member, "Name", Reason, [this](TXBSNode *M) {
-        RefuseNonFiniteNumbers(M);
+        RefuseNoFastenerNumbers(M);
         TParamFastener::CreateNew(FType)->LoadFrom(M);
     });
     if (!FUnread)
@@ -488,7 +497,7 @@ void TParamFastGroup::LoadFromXML(TXmlNode Node)
                 n->SetAsFloat(v);
         }
         try {
-            RefuseNonFiniteNumbers(&stored);
+            RefuseNoFastenerNumbers(&stored);
         } catch (const Exception &e) {
             FItems.pop_back();
             LeaveOut(&stored, e.Message());

@@ -6,6 +6,7 @@
 #include "render/window/LibraryElasticData.h"
 
 #include "core/LocaleTexts.h"
+#include "core/MessageList.h"
 #include "core/Localization.h"
 #include "core/MessageDialogs.h"
 #include "core/VorFileDialog.h"
@@ -33,6 +34,7 @@
 #include "platform/NativeXml.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -164,6 +166,7 @@ void TCustomChild3D::LoadFrom(const QString &FileName)
             TDialogs::ErrBox(TranslateFormat("Файл %s поврежден. %s", FileName, ErrorReasonText(e)));
         }
         NewFile(fftNone);
+        FModel->MessageList().Clear();
         doc.IgnoreUnknownObjects = true;
         doc.ReplaceNonRootLayersOnly = true;
         doc.LayerReplacementClass = TFurnBlock::StaticClass();
@@ -181,6 +184,17 @@ void TCustomChild3D::LoadFrom(const QString &FileName)
         }
         if (!doc.UnknownObjectInfo().isEmpty())
             TDialogs::ErrBox(TranslateFormat("Ошибка чтения файла. %s", doc.UnknownObjectInfo()));
+        // What the objects read in place of what the file holds, once, with
+        // the file it is in.
+        if (!FModel->MessageList().IsEmpty()) {
+            QStringList notes;
+            for (const TInfoMessage &m : FModel->MessageList())
+                notes << m.Text;
+            FModel->MessageList().Clear();
+            TDialogs::MessageDlg(TranslateFormat("Файл %s открыт с замечаниями:", QDir::toNativeSeparators(FileName)) +
+                                     QLatin1Char('\n') + notes.join(QLatin1Char('\n')),
+                                 mtWarning, {mbOK});
+        }
     } else {
         FileFormatX3D::TXml3D doc(FDS);
         doc.SetRestoreID(true);

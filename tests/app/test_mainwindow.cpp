@@ -745,6 +745,32 @@ TEST_F(MainWindowTest, AFailedSaveGivesTheSystemsReasonInTheUsersLanguage)
     }
 }
 
+// A library of the earlier program may hold a design whose sheet has no
+// thickness: it opens as stored, and the user is told once which designs
+// build doors of none, with the file named.
+TEST_F(MainWindowTest, DesignsWhoseSheetHasNoThicknessAreToldWhenTheLibraryOpens)
+{
+    RegisterDoorClasses();
+    TDoorsLibrary old;
+    old.NewDoorPanels()->SetName("Старая");
+    old.NewDoorPanels()->SetName("Новая");
+    for (int i = 0; i < old.Count(); ++i)
+        if (auto *d = qobject_cast<TDoorParamsPanels *>(old.Items(i)); d && d->Name() == "Старая")
+            d->Material()->SetThickness(0);
+    const QString lib = File("Старая.qdl");
+    old.SaveToFile(lib);
+
+    Boxes.Clear();
+    ASSERT_TRUE(W->LoadLibrary(lib));
+    EXPECT_EQ(W->DoorLibrary()->Count(), 2);
+    ASSERT_EQ(Boxes.Boxes.size(), 1u);
+    const QString told = Boxes.Boxes[0].Text;
+    EXPECT_EQ(Boxes.Boxes[0].Type, mtWarning);
+    EXPECT_TRUE(told.contains(QDir::toNativeSeparators(lib)) &&
+                told.contains(QStringLiteral("Конструкция \"Старая\": Thickness = 0")) && !told.contains("Новая"))
+        << told.toStdString();
+}
+
 TEST_F(MainWindowTest, TheOpenDialogStartsWhereTheLastLibraryWasTaken)
 {
     const QString folder = Settings.Dir("Библиотеки/Кухни");

@@ -265,6 +265,54 @@ TEST_F(VorParamsTest, ValuesOutOfRangeTakeTheirDefaults)
     EXPECT_EQ(p->PrintModelParams()->FastDrawStyle, fdsBodyAndHoles);
 }
 
+// A value the file holds that is no value of its key (no number, a number
+// none, beyond any setting or out of its key's range) takes the default, and
+// the user is told once: the file, each key and the text the file holds.
+// Values that are missing or empty, or that read as they are, are no news.
+TEST_F(VorParamsTest, ValuesReadAsDefaultsAreTold)
+{
+    WriteAll(FileName, R"(<Settings>
+  <Main><DigitsCount>300</DigitsCount><AutoSaveTime>1e9</AutoSaveTime><CursorSize>$20</CursorSize>
+    <RecentFilesCount></RecentFilesCount></Main>
+  <Furniture><Gabarits><Width>NaN</Width><Height>1e999</Height><Depth>1e9</Depth><GridSize>5</GridSize>
+    <LimitsVisible>maybe</LimitsVisible></Gabarits><Offsets><Left>-inf</Left></Offsets></Furniture>
+  <Lines><LineType>12</LineType><CustomLineThickness>0,005</CustomLineThickness></Lines>
+  <FurnPositions><StartArtPos>NaN</StartArtPos></FurnPositions>
+</Settings>)");
+    auto p = Make();
+    p->Reload();
+    EXPECT_EQ(p->Main()->DigitsCount, 3);
+    EXPECT_EQ(p->Main()->AutoSaveTime, 3);
+    EXPECT_EQ(p->Main()->CursorSize, 32);
+    EXPECT_EQ(p->Mebel()->Gabarits()->Width, 200);
+    EXPECT_EQ(p->Mebel()->Gabarits()->Height, 300);
+    EXPECT_EQ(p->Mebel()->Gabarits()->Depth, 100);
+    EXPECT_EQ(p->Mebel()->Gabarits()->GridSize, 5);
+    ASSERT_EQ(p->Messages().Count(), 1);
+    EXPECT_EQ(p->Messages()[0].Kind, imkWarning);
+    const QString told = p->Messages()[0].Text;
+    EXPECT_TRUE(told.contains(QDir::toNativeSeparators(FileName))) << told.toStdString();
+    // Told in the order the sections read their keys.
+    QStringList lines = told.split(QLatin1Char('\n')).mid(1);
+    lines.sort();
+    QStringList expected({"Main/DigitsCount = 300", "Main/AutoSaveTime = 1e9", "Furniture/Gabarits/Width = NaN",
+                                  "Furniture/Gabarits/Height = 1e999", "Furniture/Gabarits/Depth = 1e9",
+                                  "Furniture/Gabarits/LimitsVisible = maybe", "Furniture/Offsets/Left = -inf",
+                                  "Lines/LineType = 12", "Lines/CustomLineThickness = 0,005",
+                                  "FurnPositions/StartArtPos = NaN"});
+    expected.sort();
+    EXPECT_EQ(lines.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
+
+    // Saved, the defaults stand in the file; read again, nothing is told.
+    p->SaveToIni();
+    auto again = Make();
+    again->Reload();
+    EXPECT_TRUE(again->Messages().IsEmpty());
+    // A reload of the same object tells its own file's news only.
+    p->Reload();
+    EXPECT_TRUE(p->Messages().IsEmpty());
+}
+
 TEST_F(VorParamsTest, AFailedSaveIsNotReportedAndLeavesNothingBehind)
 {
     // A folder where the file should be: the rename over it fails.

@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -753,6 +754,58 @@ TEST(XBSFormat, QueriesMatchValues)
     TXBSNode *d = doc.QueryNewNode("Size", Variant(int32_t(12)), "Other");
     EXPECT_EQ(d->ReadInteger("Size"), 12);
     EXPECT_EQ(doc.Count(), 4);
+}
+
+// Every kind of number a node can hold is a number to the checks of stored
+// values, whatever its width; texts, Booleans and no value are none. A NaN
+// typed as a date is found like one typed as a double.
+TEST(XBSFormat, NumbersOfEveryStoredTypeReachTheChecks)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct
+    {
+        Variant Value;
+        double Number;
+    } numbers[] = {
+        {Variant(int8_t(-5)), -5},
+        {Variant(uint8_t(200)), 200},
+        {Variant(int16_t(-30000)), -30000},
+        {Variant(uint16_t(60000)), 60000},
+        {Variant(int32_t(2000000000)), 2e9},
+        {Variant(uint32_t(4000000000u)), 4e9},
+        {Variant(int64_t(-5000000000)), -5e9},
+        {Variant(uint64_t(6000000000u)), 6e9},
+        {Variant(1.5f), 1.5},
+        {Variant(2.25), 2.25},
+        {Variant::FromCurrencyScaled(123456), 12.3456},
+        {Variant::FromDateTime(45000.5), 45000.5},
+    };
+    TXBSDoc doc("Root");
+    for (const auto &c : numbers) {
+        SCOPED_TRACE(c.Value.AsString().toStdString());
+        TXBSNode *n = doc.NodeNew("N");
+        n->SetValue(c.Value);
+        double v = 0;
+        ASSERT_TRUE(n->NumberValue(v));
+        EXPECT_DOUBLE_EQ(v, c.Number);
+    }
+    for (const Variant &none : {Variant(QStringLiteral("16")), Variant(true), Variant(), Variant::Null()}) {
+        TXBSNode *n = doc.NodeNew("N");
+        n->SetValue(none);
+        double v = 7;
+        EXPECT_FALSE(n->NumberValue(v));
+        EXPECT_EQ(v, 7);
+    }
+    EXPECT_EQ(FindNonFiniteNumber(&doc), nullptr);
+    EXPECT_EQ(FindStoredNumber(&doc, [](const TXBSNode &, double V) { return V > 5e9; })->AsString(), "6000000000");
+
+    // Found below other nodes, the first in document order.
+    TXBSNode *deep = doc.NodeNew("Group")->NodeNew("Member");
+    deep->NodeNew("D")->SetValue(Variant::FromDateTime(nan));
+    deep->NodeNew("S")->SetValue(Variant(std::numeric_limits<float>::infinity()));
+    EXPECT_EQ(FindNonFiniteNumber(&doc), deep->FindNode("D"));
+    deep->FindNode("D")->SetAsFloat(1);
+    EXPECT_EQ(FindNonFiniteNumber(&doc), deep->FindNode("S"));
 }
 
 TEST(XBSFormat, StringListsRoundTrip)

@@ -21,6 +21,8 @@
 
 #include <zlib.h>
 
+extern const char DoorsDamagedDir[];
+
 namespace {
 
 struct DoorsLibraryTest : DoorKindsTest
@@ -260,15 +262,23 @@ TEST_F(DoorsLibraryTest, ADesignThatFailsToLoadAddsNothing)
 // A design whose thickness (or any number) is none, or a size beyond any
 // workshop, would read with the default in its place (16) and be saved so:
 // the library is refused, naming the design and the field, and the one
-// held stays. A design of a kind without a class is kept as stored.
+// held stays, whatever type the number is stored as. A design of a kind
+// without a class is kept as stored.
 TEST_F(DoorsLibraryTest, ADesignWhoseSizeIsNoNumberIsRefusedByName)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
     const struct
     {
-        double Value;
+        Variant Value;
         const char *Told;
-    } cases[] = {{nan, "Thickness = NAN"}, {inf, "Thickness = INF"}, {-inf, "Thickness = -INF"}, {1e308, "Thickness = 1E308"}};
+    } cases[] = {{Variant(nan), "Thickness = NAN"},
+                 {Variant(inf), "Thickness = INF"},
+                 {Variant(-inf), "Thickness = -INF"},
+                 {Variant(1e308), "Thickness = 1E308"},
+                 {Variant(int32_t(2000000000)), "Thickness = 2000000000"},
+                 {Variant(int32_t(-2000000000)), "Thickness = -2000000000"},
+                 {Variant::FromDateTime(nan), "Thickness = NAN"},
+                 {Variant(float(inf)), "Thickness = INF"}};
     TDoorsLibrary sound;
     sound.NewDoorPanels()->SetName(QStringLiteral("Дверь"));
     TXBSDoc doc("DoorsLibrary");
@@ -277,7 +287,7 @@ TEST_F(DoorsLibraryTest, ADesignWhoseSizeIsNoNumberIsRefusedByName)
         SCOPED_TRACE(c.Told);
         TXBSDoc bad("DoorsLibrary");
         bad.Assign(&doc);
-        bad.FindNode("Node0")->FindNode("Material")->FindNode("Thickness")->SetAsFloat(c.Value);
+        bad.FindNode("Node0")->FindNode("Material")->FindNode("Thickness")->SetValue(c.Value);
         TDoorsLibrary lib;
         NewDoor(lib, "mine");
         try {
@@ -301,6 +311,67 @@ TEST_F(DoorsLibraryTest, ADesignWhoseSizeIsNoNumberIsRefusedByName)
     TXBSDoc saved;
     lib.SaveToRoot(&saved);
     EXPECT_TRUE(std::isnan(saved.FindNode("Node0")->FindNode("Material")->ReadFloat("Thickness")));
+}
+
+// A door sheet of no thickness builds doors of none. Libraries of the earlier
+// program hold such designs, so they are read as stored and listed for the
+// user, whatever type the number has; a sound sheet or a band of no
+// thickness is no news, and a later read starts the list anew.
+TEST_F(DoorsLibraryTest, SheetsOfNoThicknessAreReadAndListed)
+{
+    TDoorsLibrary sound;
+    sound.NewDoorPanels()->SetName(QStringLiteral("Дверь"));
+    sound.NewDoorPanels()->SetName(QStringLiteral("Вторая"));
+    TXBSDoc doc("DoorsLibrary");
+    sound.SaveToRoot(&doc);   // in the order of their names
+    TDoorsLibrary lib;
+    lib.LoadFromRoot(&doc);
+    EXPECT_TRUE(lib.SheetNotes().isEmpty());
+
+    const struct
+    {
+        Variant Value;
+        const char *Told;
+    } cases[] = {{Variant(0.0), "Конструкция \"Вторая\": Thickness = 0"},
+                 {Variant(int32_t(0)), "Конструкция \"Вторая\": Thickness = 0"},
+                 {Variant(-16.0), "Конструкция \"Вторая\": Thickness = -16"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Told);
+        TXBSDoc bad("DoorsLibrary");
+        bad.Assign(&doc);
+        bad.FindNode("Node0")->FindNode("Material")->FindNode("Thickness")->SetValue(c.Value);
+        lib.Clear();
+        EXPECT_TRUE(lib.SheetNotes().isEmpty());
+        lib.LoadFromRoot(&bad);
+        ASSERT_EQ(lib.Count(), 2);
+        EXPECT_EQ(lib.SheetNotes(), QStringList{QString::fromUtf8(c.Told)});
+    }
+}
+
+// Libraries as a user's file held them: a thickness stored as an integer of
+// 2,000,000,000 and one stored as a date-typed NaN. Each is refused naming
+// its design and field; nothing is read that a save could write as 16.
+TEST_F(DoorsLibraryTest, NumbersStoredAsOtherTypesAreRefusedInFiles)
+{
+    const struct
+    {
+        const char *File;
+        const char *Told;
+    } cases[] = {
+        {"door-library-thickness-int32-2e9.qdl", "Конструкция \"Int thick\": Thickness = 2000000000"},
+        {"door-library-thickness-date-typed-nan.qdl", "Конструкция \"Date NaN thick\": Thickness = NAN"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.File);
+        TDoorsLibrary lib;
+        try {
+            lib.LoadFromFile(QString::fromUtf8(DoorsDamagedDir) + QLatin1Char('/') + QString::fromUtf8(c.File));
+            ADD_FAILURE() << "read";
+        } catch (const EReadError &e) {
+            EXPECT_EQ(e.Message(), QString::fromUtf8(c.Told));
+        }
+        EXPECT_EQ(lib.Count(), 0);
+    }
 }
 
 // Saved again after a load, even of a file that was compressed, a library

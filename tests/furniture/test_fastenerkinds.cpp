@@ -1,16 +1,23 @@
 #include "FurnTestUtil.h"
 
 #include "furniture/FurnArticles.h"
+#include "core/XBSFormat.h"
 #include "furniture/ParamFastenerKinds.h"
 #include "platform/NativeXml.h"
 
+#include <QFile>
 #include <QMetaProperty>
+#include <QTemporaryDir>
+
+#include <cmath>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 using namespace furntest;
+
+extern const char FurnitureDamagedDir[];
 
 namespace {
 
@@ -790,4 +797,40 @@ TEST_F(KindTest, ValidityNeedsTheEssentialDimensions)
         }
         EXPECT_EQ(f->IsValid(), r.Valid) << int(r.Type) << " " << r.Dims;
     }
+}
+
+// The document form of the base as a user's file held it: a sound screw, one
+// whose d1 is a NaN typed as a date, one whose h is the integer 2,000,000,000
+// and one whose h is 1e9. Only the sound one is listed; the others are told
+// by name and field, and a save keeps them as stored, types and all.
+TEST_F(KindTest, NumbersOfEveryStoredTypeAreCheckedInTheBase)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Fasteners.config"));
+    ASSERT_TRUE(QFile::copy(QString::fromUtf8(FurnitureDamagedDir) +
+                                QStringLiteral("/fastener-base-doc-date-nan-and-int-2e9.config"),
+                            file));
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    TParamFastDB db;
+    db.LoadFromFile(file);
+    EXPECT_FALSE(db.LoadFailed());
+    ASSERT_EQ(db.Count(), 1);
+    ASSERT_EQ(db[0]->Count(), 1);
+    EXPECT_EQ(db[0]->Items(0)->Name(), QStringLiteral("ok"));
+    EXPECT_EQ(db[0]->UnreadCount(), 3);
+    const QString told = db.LeftOutMessage();
+    for (const char *note : {"«d1 date NaN»: d1 = NAN", "«h int 2e9»: h = 2000000000", "«d2 -0 h 1e9»: h = 1000000000"})
+        EXPECT_TRUE(told.contains(QString::fromUtf8(note))) << note << ' ' << told.toStdString();
+
+    db.Flush();
+    TXBSDoc doc("Fasteners");
+    doc.LoadFromFile(file);
+    const TXBSNode *group = doc.Nodes(0);
+    const TXBSNode *date = group->QueryNode("Name", Variant(QStringLiteral("d1 date NaN")));
+    const TXBSNode *big = group->QueryNode("Name", Variant(QStringLiteral("h int 2e9")));
+    ASSERT_TRUE(date && big);
+    EXPECT_EQ(date->FindNode("d1")->VarType(), varDate);
+    EXPECT_TRUE(std::isnan(date->ReadFloat("d1")));
+    EXPECT_EQ(big->FindNode("h")->VarType(), varInteger);
+    EXPECT_EQ(big->ReadInteger("h"), 2000000000);
 }

@@ -5,13 +5,17 @@
 #include "core/MessageList.h"
 #include "geometry/Geometry2DIO.h"
 #include "kernel3d/Camera3D.h"
+#include "kernel3d/Enumerators3D.h"
 #include "kernel3d/Streaming3D.h"
+#include "kernel3d/XBS3DFile.h"
 #include "platform/NativeXml.h"
 
 #include <cmath>
 #include <limits>
 
 using namespace furntest;
+
+extern const char FurnitureDamagedDir[];
 
 namespace {
 
@@ -320,6 +324,52 @@ TEST_F(FurnTest, BentPanelWithoutBendLineLoadsFlatWithMessage)
     ASSERT_NO_THROW(p->LoadFromXml(n));
     EXPECT_FALSE(p->Bent());
     EXPECT_EQ(M->MessageList().Count(), 2);
+}
+
+// Models as a user's file held them, the back panel NaN or 1e9 thick: the
+// model opens with the panel built 16 thick, the model is told once (the
+// panel and what the file holds), and saved again the panel holds what the
+// file held, until a thickness is set.
+TEST_F(FurnTest, APanelWhoseThicknessIsNoneIsBuiltToldAndKept)
+{
+    const struct
+    {
+        const char *File;
+        const char *Stored;
+    } cases[] = {{"model-back-panel-thick-nan.q3d", "\"NAN\""}, {"model-back-panel-thick-1e9.q3d", "\"1000000000\""}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.File);
+        TDesigner3D ds;
+        TXBS3DFile doc(&ds);
+        doc.LoadFromFile(QString::fromUtf8(FurnitureDamagedDir) + QLatin1Char('/') + QString::fromUtf8(c.File));
+        doc.LoadList(doc.ModelNode(), ds.Model());
+        TFurnPanel *damaged = nullptr;
+        int panels = 0;
+        for (TObject3D *o : T3DRecursiveEnumerator(ds.Model(), TFurnPanel::StaticClass()))
+            if (auto *p = dynamic_cast<TFurnPanel *>(o)) {
+                ++panels;
+                if (p->StoredThickness())
+                    damaged = p;
+            }
+        ASSERT_NE(damaged, nullptr);
+        EXPECT_GT(panels, 1);
+        EXPECT_EQ(damaged->Thickness(), 16);
+        ASSERT_EQ(ds.Model()->MessageList().Count(), 1);
+        const QString told = ds.Model()->MessageList()[0].Text;
+        EXPECT_EQ(ds.Model()->MessageList()[0].Kind, imkWarning);
+        EXPECT_TRUE(told.contains(QStringLiteral("\"") + damaged->Name() + QStringLiteral("\"")) &&
+                    told.contains(QString::fromUtf8(c.Stored)))
+            << told.toStdString();
+
+        TXBSDoc saved;
+        damaged->SaveToXBS(saved.NodeNew("Panel"));
+        const TXBSNode *thick = saved.FindNode("Panel")->FindNode("Thick");
+        EXPECT_EQ(QStringLiteral("\"") + thick->AsString() + QStringLiteral("\""), QString::fromUtf8(c.Stored));
+        damaged->SetThickness(18);
+        TXBSDoc edited;
+        damaged->SaveToXBS(edited.NodeNew("Panel"));
+        EXPECT_EQ(edited.FindNode("Panel")->ReadFloat("Thick"), 18);
+    }
 }
 
 TEST_F(FurnTest, ModelXmlFormReadsItsKeys)

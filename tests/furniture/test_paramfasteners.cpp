@@ -546,6 +546,11 @@ TEST_F(ParamFastTest, AMemberThatCannotBeReadIsLeftOutAndKept)
         {"size a text", [](TXBSNode *N) { N->FindNode("D")->SetAsString(QStringLiteral("широкий")); }, "«без имени»: D = широкий"},
         {"size NaN", [](TXBSNode *N) { N->FindNode("D")->SetAsFloat(std::nan("")); }, "«без имени»: D = NAN"},
         {"size minus infinity", [](TXBSNode *N) { N->FindNode("H")->SetAsFloat(-HUGE_VAL); }, "«без имени»: H = -INF"},
+        // Numbers stored as another type are numbers all the same.
+        {"size a NaN typed as a date", [](TXBSNode *N) { N->FindNode("D")->SetValue(Variant::FromDateTime(std::nan(""))); },
+         "«без имени»: D = NAN"},
+        {"size an integer beyond any workshop", [](TXBSNode *N) { N->FindNode("H")->SetValue(Variant(int32_t(2000000000))); },
+         "«без имени»: H = 2000000000"},
     };
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("Fasteners.xbs"));

@@ -31,7 +31,10 @@
 #include "render/window/JointUpdater.h"
 
 #include <QFile>
+#include <QDir>
 #include <QTemporaryDir>
+
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -289,6 +292,38 @@ TEST_F(ModelFiles, ADamagedFileLoadsWhatItCan)
     ASSERT_EQ(Boxes.Texts.size(), 1);
     EXPECT_EQ(j->Model()->Count(), 1);
     EXPECT_TRUE(j->FileName().isEmpty());
+}
+
+// What the objects of a model read in place of what the file holds (here a
+// panel whose thickness is no number) is told once the model is open, in one
+// box naming the file; the model opens all the same.
+TEST_F(ModelFiles, WhatObjectsReadAsOthersIsToldWithTheFile)
+{
+    auto w = NewWindow();
+    auto *panel = TObject3D::CreateOwned<TFurnPanel>(w->Model());
+    panel->SetName(QStringLiteral("Задняя стенка"));
+    TObject3D::CreateOwned<TFurnPanel>(w->Model())->SetName(QStringLiteral("Дно"));
+    panel->SetThickness(std::numeric_limits<double>::quiet_NaN());
+    ASSERT_TRUE(w->SaveToFile(false, Path("nan.q3d")));
+
+    auto r = NewWindow();
+    Boxes.Texts.clear();
+    ASSERT_TRUE(r->LoadFromFile(Path("nan.q3d")));
+    EXPECT_EQ(r->Model()->Count(), 2);
+    ASSERT_EQ(Boxes.Texts.size(), 1);
+    const QString told = Boxes.Texts[0];
+    EXPECT_TRUE(told.contains(QDir::toNativeSeparators(Path("nan.q3d"))) &&
+                told.contains(QStringLiteral("\"Задняя стенка\"")) && told.contains(QStringLiteral("\"NAN\"")) &&
+                !told.contains(QStringLiteral("Дно")))
+        << told.toStdString();
+
+    // A sound file is no news.
+    auto s = NewWindow();
+    TObject3D::CreateOwned<TFurnPanel>(s->Model());
+    ASSERT_TRUE(s->SaveToFile(false, Path("sound.q3d")));
+    Boxes.Texts.clear();
+    ASSERT_TRUE(NewWindow()->LoadFromFile(Path("sound.q3d")));
+    EXPECT_TRUE(Boxes.Texts.isEmpty()) << Boxes.Texts.join('\n').toStdString();
 }
 
 TEST_F(ModelFiles, AFailedSaveKeepsTheFileAndTheWindowState)
