@@ -16,6 +16,7 @@
 #include "editing/Control3D.h"
 #include "furniture/FurnBlocks.h"
 #include "geometry/Geometry2DElemList.h"
+#include "kernel3d/Camera3D.h"
 #include "kernel3d/Designer3D.h"
 #include "kernel3d/Plane3D.h"
 #include "kernel3d/Viewport3D.h"
@@ -1035,6 +1036,29 @@ TEST_F(CuttingPageTest, ASliverTakesItsMaterialAndApplyNamesAFieldWithout)
     Settle();
     errors.clear();
     EXPECT_TRUE(Frame.ApplyDoorParams(&errors)) << errors.join('\n').toStdString();
+}
+
+// A view resized while the user has not moved it since the last fit (the
+// tools' bar appearing, the window restored from full screen) is fitted
+// again; the row used to keep its scale and run outside the view. Once the
+// user zooms, a resize keeps the zoom.
+TEST_F(CuttingPageTest, AResizedViewKeepsTheRowFittedUntilTheUserMovesIt)
+{
+    Load();
+    TCamera3D *camera = F->Control()->DS()->Camera();
+    ASSERT_NE(camera, nullptr);
+    const double fitted = camera->Scale();
+    Frame.resize(700, 500);
+    Settle();
+    EXPECT_NE(camera->Scale(), fitted);
+    const double refitted = camera->Scale();
+    F->ViewAll();
+    EXPECT_DOUBLE_EQ(camera->Scale(), refitted) << "as a fit at the new size";
+
+    camera->SetScale(refitted * 2);
+    Frame.resize(1200, 800);
+    Settle();
+    EXPECT_DOUBLE_EQ(camera->Scale(), refitted * 2);
 }
 
 TEST_F(CuttingPageTest, ThePreviewEvensEachFieldToItsMajority)
