@@ -3,7 +3,9 @@
 #include "app/CuttingContourEditorTools.h"
 
 #include "app/CuttingContourConsts.h"
+#include "core/FieldBounds.h"
 #include "core/Localization.h"
+#include "core/MessageDialogs.h"
 #include "doors/DoorsDoorCutting.h"
 #include "editing/ContourTrimTools.h"
 #include "geometry/GeomAlgorithm2d.h"
@@ -132,6 +134,7 @@ void TCuttingCutElemNPartsSubAction::Created()
     if (Params()) {
         FSeparator = Params()->AddSeparator();
         FCount = Params()->AddInteger(TranslateText("Количество частей"), 6);
+        FCount->SetWholeOnly(true);
         FCount->SetOnChange(TDynChangeEvent(this, &TCuttingCutElemNPartsSubAction::CountChanged));
     }
     FAngle = TToolPanel::Float(this, TranslateText("Угол"), TDynChangeEvent());
@@ -175,8 +178,13 @@ void TCuttingCutElemNPartsSubAction::CountChanged(IDynControl *)
 {
     if (!FCount)
         return;
-    if (FCount->Value() < 2)
-        FCount->SetValue(2);
+    // Fewer than two parts, a fraction or a word split nothing the user
+    // meant: refused as a count beyond the bounds is.
+    if (FCount->Whole() && FCount->Value() < 2) {
+        TDialogs::ErrBox(FieldIntervalError(FCount->Caption(), 2, MaxCutParts));
+        FCount->SetValue(FLastCount);
+        return;
+    }
     TToolPanel::TakeCount(FCount, 2, MaxCutParts, FLastCount);
 }
 

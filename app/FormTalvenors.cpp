@@ -215,6 +215,14 @@ TFrmTalvenors::TFrmTalvenors(const QStringList &Arguments, QWidget *Parent)
     FAutoSaveTimer->setInterval(minutes * 60 * 1000);
     connect(FAutoSaveTimer, &QTimer::timeout, this, [this] { Guarded([this] { UpdateAutoSave(); }); });
     FAutoSaveTimer->start();
+    // While a design is edited its page is looked at every few seconds: the
+    // copy is written only when what it holds has changed.
+    FEditAutoSaveTimer = new QTimer(this);
+    FEditAutoSaveTimer->setInterval(EditAutoSaveSeconds * 1000);
+    connect(FEditAutoSaveTimer, &QTimer::timeout, this, [this] {
+        if (Editing())
+            Guarded([this] { UpdateAutoSave(); });
+    });
 }
 
 TFrmTalvenors::~TFrmTalvenors()
@@ -858,13 +866,15 @@ QString TFrmTalvenors::AutoSaveFileName()
 QByteArray TFrmTalvenors::AutoSaveContent()
 {
     TXBSDoc doc("DoorsLibrary");
-    // The design under edit goes in as last applied; its item is put back
-    // at once.
-    TDrParamsCustom *item = Editing() && FAppliedInEdit && FActiveParams ? FActiveParamsAddr : nullptr;
+    // The design under edit goes in as its page holds it, applied or not
+    // (a crash must not take the cuts drawn since); its item is put back at
+    // once.
+    TDrParamsCustom *edited = EditedDesign();
+    TDrParamsCustom *item = edited ? FActiveParamsAddr : nullptr;
     std::unique_ptr<TDrParamsCustom> kept;
     if (item) {
         kept = item->MakeCopy();
-        item->Assign(FActiveParams.get());
+        item->Assign(edited);
     }
     try {
         FDoorLibrary->SaveToRoot(&doc);
@@ -880,11 +890,22 @@ QByteArray TFrmTalvenors::AutoSaveContent()
     return doc.RawByteStr();
 }
 
+TDrParamsCustom *TFrmTalvenors::EditedDesign() const
+{
+    if (!Editing() || !FActiveParams || !FActiveParamsAddr)
+        return nullptr;
+    const TDoorsFrameAdapter *a = FFrameDoorsParams->ActiveAdapter();
+    TDrParamsCustom *page = FFrameDoorsParams->Params();
+    if (page && a && a->HasUnsavedChanges() && page->metaObject() == FActiveParams->metaObject())
+        return page;
+    return FAppliedInEdit ? FActiveParams.get() : nullptr;
+}
+
 void TFrmTalvenors::UpdateAutoSave()
 {
     if (!FAutoSaveArmed || !FDoorLibrary)
         return;
-    if (!FDoorLibrary->IsChanged() && !(Editing() && FAppliedInEdit)) {
+    if (!FDoorLibrary->IsChanged() && !EditedDesign()) {
         RemoveAutoSave();
         return;
     }
@@ -1029,11 +1050,15 @@ void TFrmTalvenors::BeginEditDoor(bool NewDoor)
     TabControlDoorType->setEnabled(false);
     EditDoorName->setFocus();
     EditDoorName->selectAll();
+    if (FEditAutoSaveTimer)
+        FEditAutoSaveTimer->start();
 }
 
 void TFrmTalvenors::EndEditDoor()
 {
     FAppliedInEdit = false;
+    if (FEditAutoSaveTimer)
+        FEditAutoSaveTimer->stop();
     EditDoorName->hide();
     ComboDoorsList->show();
     FFrameDoorsParams->SetEnabledDoor(false);

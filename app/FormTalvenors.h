@@ -85,12 +85,15 @@ public:
     static QString StateFileName();
     // The copy of the library kept while it has unsaved changes, so that a
     // crash or a kill loses nothing: in the autosave folder of the settings.
-    // It holds the library as saved, the design being edited as last
-    // applied, and the name of the library's file ("AutoSaveOf").
+    // It holds the library as saved, the design being edited as its page
+    // holds it (applied or not), and the name of the library's file
+    // ("AutoSaveOf").
     static QString AutoSaveFileName();
+    static constexpr int EditAutoSaveSeconds = 5;
     // Writes the copy when there is something unsaved (the library changed,
-    // or a design applied while editing), removes it when there is nothing;
-    // runs every few minutes (the settings' autosave time) and after Apply.
+    // or a design changed while editing), removes it when there is nothing;
+    // runs every few minutes (the settings' autosave time), after Apply and,
+    // while a design is edited, every EditAutoSaveSeconds.
     // Nothing happens until a copy left behind by an earlier run has been
     // dealt with.
     void UpdateAutoSave();
@@ -200,6 +203,10 @@ private:
     // The autosave copy's content: the library with the working copy of the
     // design being edited in place of its item.
     QByteArray AutoSaveContent();
+    // The design under edit as the copy for recovery keeps it: the page's
+    // when it holds changes, else the one last applied; null when there is
+    // nothing of the edit to keep.
+    TDrParamsCustom *EditedDesign() const;
     void RemoveAutoSave();
     bool SaveLibraryToFile(const QString &FileName);
     // The folder of a library the user took or wrote: the file dialogs start
@@ -258,6 +265,7 @@ private:
     // written (the copy is rewritten only when they change); a design
     // applied in the editing step under way.
     QTimer *FAutoSaveTimer = nullptr;
+    QTimer *FEditAutoSaveTimer = nullptr;
     bool FAutoSaveArmed = false;
     QByteArray FAutoSaveBytes;
     bool FAppliedInEdit = false;

@@ -55,6 +55,7 @@
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QPointer>
 #include <QScopedValueRollback>
 #include <QTimer>
 #include <QToolBar>
@@ -143,6 +144,83 @@ bool SplitPolygon(const TCutPolygon &Poly, const T2DPoint &A, const T2DPoint &B,
     if (!whole && Blocked)
         *Blocked = true;
     return whole;
+}
+
+// Cuts lying on one line end to end (the pieces of a cut split in parts)
+// divide as the one cut they make: each piece alone stops inside the fields
+// it crosses and would split none of them. Each chain becomes one segment.
+std::vector<std::pair<T2DPoint, T2DPoint>> JoinCutChains(const std::vector<std::pair<T2DPoint, T2DPoint>> &Segments)
+{
+    const size_t n = Segments.size();
+    std::vector<size_t> root(n);
+    for (size_t i = 0; i < n; ++i)
+        root[i] = i;
+    const auto find = [&](size_t i) {
+        while (root[i] != i)
+            i = root[i] = root[root[i]];
+        return i;
+    };
+    const auto lengthOf = [](const std::pair<T2DPoint, T2DPoint> &S) {
+        return std::hypot(S.second.x - S.first.x, S.second.y - S.first.y);
+    };
+    for (size_t i = 0; i < n; ++i) {
+        const T2DPoint &a = Segments[i].first, &b = Segments[i].second;
+        const double len = lengthOf(Segments[i]);
+        if (len < FieldTolerance)
+            continue;
+        const T2DPoint d{(b.x - a.x) / len, (b.y - a.y) / len};
+        const double x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x), y0 = std::min(a.y, b.y),
+                     y1 = std::max(a.y, b.y);
+        for (size_t j = i + 1; j < n; ++j) {
+            const T2DPoint &p = Segments[j].first, &q = Segments[j].second;
+            // Boxes apart by more than the tolerance never touch.
+            if (std::min(p.x, q.x) > x1 + FieldTolerance || std::max(p.x, q.x) < x0 - FieldTolerance ||
+                std::min(p.y, q.y) > y1 + FieldTolerance || std::max(p.y, q.y) < y0 - FieldTolerance)
+                continue;
+            if (lengthOf(Segments[j]) < FieldTolerance)
+                continue;
+            const auto off = [&](const T2DPoint &P) { return std::abs(d.x * (P.y - a.y) - d.y * (P.x - a.x)); };
+            if (off(p) > FieldTolerance || off(q) > FieldTolerance)
+                continue;
+            const double u = d.x * (p.x - a.x) + d.y * (p.y - a.y), v = d.x * (q.x - a.x) + d.y * (q.y - a.y);
+            if (std::max(u, v) < -FieldTolerance || std::min(u, v) > len + FieldTolerance)
+                continue;
+            root[find(j)] = find(i);
+        }
+    }
+    // Each chain from its extreme points along the line of its first piece.
+    std::vector<std::pair<T2DPoint, T2DPoint>> joined;
+    std::vector<int> slot(n, -1);
+    std::vector<std::pair<double, double>> span;
+    for (size_t i = 0; i < n; ++i) {
+        const size_t r = find(i);
+        const T2DPoint &a = Segments[r].first, &b = Segments[r].second;
+        const double len = lengthOf(Segments[r]);
+        if (len < FieldTolerance) {
+            joined.push_back(Segments[i]);
+            span.push_back({0, 0});
+            continue;
+        }
+        const T2DPoint d{(b.x - a.x) / len, (b.y - a.y) / len};
+        const auto at = [&](const T2DPoint &P) { return d.x * (P.x - a.x) + d.y * (P.y - a.y); };
+        const double u = at(Segments[i].first), v = at(Segments[i].second);
+        if (slot[r] < 0) {
+            slot[r] = int(joined.size());
+            joined.push_back(u <= v ? Segments[i] : std::pair(Segments[i].second, Segments[i].first));
+            span.push_back({std::min(u, v), std::max(u, v)});
+            continue;
+        }
+        auto &[lo, hi] = span[size_t(slot[r])];
+        if (std::min(u, v) < lo) {
+            lo = std::min(u, v);
+            joined[size_t(slot[r])].first = u < v ? Segments[i].first : Segments[i].second;
+        }
+        if (std::max(u, v) > hi) {
+            hi = std::max(u, v);
+            joined[size_t(slot[r])].second = u < v ? Segments[i].second : Segments[i].first;
+        }
+    }
+    return joined;
 }
 
 // Fields are convex and counterclockwise: inside (or on the outline) is
@@ -357,6 +435,53 @@ QIcon CuttingPanelImage(int Index)
     }
 }
 
+// Watches the application for the release of the button held: what waits
+// for the end of a click runs after it, queued.
+class TReleaseWatch : public QObject
+{
+public:
+    using QObject::QObject;
+    std::function<void()> OnRelease;
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::MouseButtonRelease && Watched->isWidgetType()) {
+            qApp->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                if (OnRelease)
+                    OnRelease();
+            });
+        }
+        return false;
+    }
+};
+
+// Tells Message once the click under way (if any) is over, queued: a box
+// opened while a button is held takes the release, and the widget pressed
+// (the tree, the view) would wait for it for good. After runs once the box
+// is closed.
+void TellAfterClick(QWidget *Owner, const QString &Message, const std::function<void()> &After)
+{
+    const auto show = [Owner = QPointer<QWidget>(Owner), Message, After] {
+        if (!Owner)
+            return;
+        TDialogs::ErrBox(Message);
+        if (After)
+            After();
+    };
+    if (QGuiApplication::mouseButtons() == Qt::NoButton) {
+        QTimer::singleShot(0, Owner, show);
+        return;
+    }
+    auto *watch = new TReleaseWatch(Owner);
+    watch->OnRelease = [watch, show] {
+        watch->deleteLater();
+        show();
+    };
+    qApp->installEventFilter(watch);
+}
+
 // The layer tree: a drag carries the cut of the node it started on, not
 // whatever the tree has selected by then.
 class TCutLayerTree : public QTreeWidget
@@ -395,7 +520,8 @@ protected:
         return MakeData && node ? MakeData(node) : nullptr;
     }
 
-private:
+public:
+    // The button is let go (also when a message box took its release).
     void LetGo()
     {
         if (!Held)
@@ -404,6 +530,8 @@ private:
         if (OnLetGo)
             OnLetGo();
     }
+
+private:
     QPersistentModelIndex FPressed;
 };
 
@@ -471,12 +599,13 @@ void DropCutOnLayer(const std::vector<TDoorParamsCuttingDoorCut *> &Cuts, TDoorP
 }
 
 std::vector<TCutPolygon> SplitDoorFields(double Width, double Height,
-                                         const std::vector<std::pair<T2DPoint, T2DPoint>> &Segments)
+                                         const std::vector<std::pair<T2DPoint, T2DPoint>> &Cuts)
 {
     std::vector<TCutPolygon> fields;
     if (!(Width > FieldTolerance) || !(Height > FieldTolerance))
         return fields;
     fields.push_back({{0, 0}, {Width, 0}, {Width, Height}, {0, Height}});
+    const std::vector<std::pair<T2DPoint, T2DPoint>> Segments = JoinCutChains(Cuts);
     // A cut that ends on another one splits only once that one did: go round
     // until no cut splits anything.
     // A field the segment's box misses (by more than the tolerance) cannot
@@ -715,6 +844,9 @@ void TFrmDoorParamsCutting::CreateControls()
     connect(aGrid, &QAction::toggled, this, [this](bool On) {
         if (FCuttingGrid && FControl) {
             FCuttingGrid->SetVisible(On && FControl->isEnabled());
+            // The renderer draws its kept model until told it changed.
+            if (TRenderer *r = FControl->DS()->Render())
+                r->SetModelChanged();
             FControl->update();
         }
     });
@@ -751,6 +883,8 @@ void TFrmDoorParamsCutting::CreateControls()
     };
     EditDoorWidth = sizeBox("EditDoorWidth", "Ширина двери", 1000);
     EditDoorHeight = sizeBox("EditDoorHeight", "Высота двери", 2000);
+    for (TSizeSpinBox *b : {editGridX, editGridY, EditDoorWidth, EditDoorHeight})
+        b->OnBoxClosed = [this] { ReleaseLostPress(); };
     tbStroit2D->addWidget(EditDoorWidth);
     tbStroit2D->addWidget(new QLabel(QStringLiteral(" x "), tbStroit2D));
     tbStroit2D->addWidget(EditDoorHeight);
@@ -1390,7 +1524,7 @@ bool TFrmDoorParamsCutting::EndEdited(int End)
     return cut && EditEnds[size_t(End)]->text() != TNumEdit::FormatBound(*EndOf(cut, End).Value);
 }
 
-bool TFrmDoorParamsCutting::CommitEnd(int End)
+bool TFrmDoorParamsCutting::CommitEnd(int End, bool Later)
 {
     TDoorParamsCuttingDoorCut *cut = EditedCut();
     if (!cut)
@@ -1403,10 +1537,27 @@ bool TFrmDoorParamsCutting::CommitEnd(int End)
     const double limit = *r.InMM ? EndExtent(End) : 1.0;
     double v = 0;
     if (!DynReadNumber(edit->text(), v) || !(v >= 0 && v <= limit)) {
-        TDialogs::ErrBox(FieldIntervalError(edit->accessibleName(), 0, limit));
         // The end keeps its value, and the field shows it again.
         edit->setText(TNumEdit::FormatBound(*r.Value));
         ClearInvalidInput(edit);
+        const QString message = FieldIntervalError(edit->accessibleName(), 0, limit);
+        if (Later) {
+            // The field is left by a press elsewhere: the message follows the
+            // click (a box opened now would take the click's release).
+            TellAfterClick(this, message, [this, edit] {
+                ReleaseLostPress();
+                // Back to the field, unless the click went to the view (a tool
+                // drawing there keeps its keys).
+                QWidget *now = QApplication::focusWidget();
+                if (edit->isVisible() && edit->isEnabled() && !(now && (now == FControl || FControl->isAncestorOf(now)))) {
+                    edit->setFocus();
+                    edit->selectAll();
+                }
+            });
+            return false;
+        }
+        TDialogs::ErrBox(message);
+        ReleaseLostPress();
         edit->setFocus();
         edit->selectAll();
         return false;
@@ -1415,6 +1566,14 @@ bool TFrmDoorParamsCutting::CommitEnd(int End)
     *r.Value = v;
     PostUpdate();
     return true;
+}
+
+void TFrmDoorParamsCutting::ReleaseLostPress()
+{
+    // The box took the mouse; a release it swallowed never reaches the tree.
+    if (QGuiApplication::mouseButtons() == Qt::NoButton)
+        if (auto *tree = dynamic_cast<TCutLayerTree *>(tvLayers))
+            tree->LetGo();
 }
 
 void TFrmDoorParamsCutting::InMMChange(int End)
@@ -1639,7 +1798,22 @@ void TFrmDoorParamsCutting::ViewAll()
     } else if (TViewport3D *v = ds->ActiveViewport()) {
         v->ViewAll(FBlocks[size_t(FActiveDoorInd)]);
     }
+    RememberFit();
     FControl->update();
+}
+
+std::vector<double> TFrmDoorParamsCutting::CameraState() const
+{
+    const TCamera3D *c = FControl->DS()->Camera();
+    if (!c)
+        return {};
+    const TVector3d &p = c->FixedProjectionPos(), &n = c->NavigationPosition(), &r = c->RotCenter();
+    return {c->AngleX(), c->AngleY(), c->Scale(), p.x, p.y, p.z, n.x, n.y, n.z, r.x, r.y, r.z};
+}
+
+void TFrmDoorParamsCutting::RememberFit()
+{
+    FFittedCamera = CameraState();
 }
 
 // --- preview --------------------------------------------------------------------------------------
@@ -1661,14 +1835,18 @@ void TFrmDoorParamsCutting::BuildPreview(int DoorIndex)
         FCuttingGrid->SetWidth(w * double(FBlocks.size()));
         for (int i = 0; i < int(FBlocks.size()); ++i)
             BuildDoorBlock(i);
-        if (FViewAllAfterBuild)
+        if (FViewAllAfterBuild) {
             ds->ViewAll(-1, false);
+            RememberFit();
+        }
     } else if (DoorIndex < int(FBlocks.size())) {
         BuildDoorBlock(DoorIndex);
         TVector3d mn, mx;
         GetDoorBox(DoorIndex, mn, mx);
-        if (FViewAllAfterBuild && ds->ActiveViewport())
+        if (FViewAllAfterBuild && ds->ActiveViewport()) {
             ds->ActiveViewport()->ViewAll(FBlocks[size_t(DoorIndex)]);
+            RememberFit();
+        }
         FCuttingGrid->SetPositionX(mn.x);
         FCuttingGrid->SetWidth(w);
     }
@@ -1701,17 +1879,63 @@ std::vector<TCutPolygon> TFrmDoorParamsCutting::DoorFields(int Index) const
     return SplitDoorFields(w, h, segments);
 }
 
-bool TFrmDoorParamsCutting::EveryFieldHasMaterial() const
+uint8_t TFrmDoorParamsCutting::FieldMaterial(const TDoorParamsCuttingDoor *Door, const TCutPolygon &Field) const
 {
     const TDoorParamsCutting *p = FAdapter->Params();
     const double w = p->Doors()->Width(), h = p->Doors()->Height();
+    const uint8_t m = Door->GetContourMaterial(Field, w, h);
+    if (m != TDoorParamsCuttingDoor::NoCuttingMaterial || Field.empty() || !(w > 0) || !(h > 0))
+        return m;
+    // A field narrower than a cell holds no cell of its own (a cut passing a
+    // hair off a crossing leaves such a sliver): it keeps the material of the
+    // field it was cut from, whose cell it lies in. Fields are convex, so
+    // the mean of the corners is inside.
+    T2DPoint c{0, 0};
+    for (const T2DPoint &q : Field)
+        c = {c.x + q.x / double(Field.size()), c.y + q.y / double(Field.size())};
+    const int col = std::clamp(int(std::floor(c.x / (w / TDoorParamsCuttingDoor::GridColumns))), 0,
+                               TDoorParamsCuttingDoor::GridColumns - 1);
+    const int row = std::clamp(int(std::floor(c.y / (h / TDoorParamsCuttingDoor::GridRows))), 0,
+                               TDoorParamsCuttingDoor::GridRows - 1);
+    return Door->Material(col, row);
+}
+
+bool TFrmDoorParamsCutting::FieldWithoutMaterial(int &Door, T2DPoint &At) const
+{
+    const TDoorParamsCutting *p = FAdapter->Params();
     for (int i = 0; i < p->DoorCount(); ++i) {
         const TDoorParamsCuttingDoor *door = p->Doors()->GetDoor(i);
         for (const TCutPolygon &field : DoorFields(i))
-            if (door->GetContourMaterial(field, w, h) >= p->Materials()->Count())
-                return false;
+            if (FieldMaterial(door, field) >= p->Materials()->Count()) {
+                T2DPoint c{0, 0};
+                for (const T2DPoint &q : field)
+                    c = {c.x + q.x / double(field.size()), c.y + q.y / double(field.size())};
+                Door = i;
+                At = c;
+                return true;
+            }
     }
-    return true;
+    return false;
+}
+
+bool TFrmDoorParamsCutting::EveryFieldHasMaterial() const
+{
+    int door = -1;
+    T2DPoint at{};
+    return !FieldWithoutMaterial(door, at);
+}
+
+void TFrmDoorParamsCutting::ChooseField(int Door, const T2DPoint &At)
+{
+    if (Door < 0 || Door >= int(FBlocks.size()))
+        return;
+    // Shown on the door, or on the row when another door is edited.
+    if (FActiveDoorInd >= 0 && FActiveDoorInd != Door)
+        SpeedButtonDoorClick(SpeedButtonAllDoors);
+    FSelectedDoor = Door;
+    FSelectedAt = At;
+    if (!FDragOver && size_t(Door) < FDoorFields.size() && !FDoorFields[size_t(Door)].Fields.empty())
+        HighlightField(SelectedField());
 }
 
 void TFrmDoorParamsCutting::BuildDoorBlock(int Index)
@@ -1743,7 +1967,7 @@ void TFrmDoorParamsCutting::ColourDoorPiece(int Door, int Field)
     TDoorFields &d = FDoorFields[size_t(Door)];
     const TCutPolygon &field = d.Fields[size_t(Field)];
     TDoorParamsCuttingDoor *door = p->Doors()->GetDoor(Door);
-    const uint8_t m = door->GetContourMaterial(field, p->Doors()->Width(), p->Doors()->Height());
+    const uint8_t m = FieldMaterial(door, field);
     // The door's cells of the field are evened to the field's majority.
     door->ApplyMaterial(field, m);
     d.Materials[size_t(Field)] = m < p->Materials()->Count() ? int(m) : -1;
@@ -2125,6 +2349,14 @@ void TFrmDoorParamsCutting::SelectFieldAt(const QPoint &Pos)
         HighlightField(SelectedField());
 }
 
+void TFrmDoorParamsCutting::ForgetChosenField()
+{
+    FSelectedDoor = -1;
+    FSelectedAt = {};
+    if (!FDoorFields.empty())
+        HighlightField({});
+}
+
 bool TFrmDoorParamsCutting::AssignMaterialToSelectedField(int Material)
 {
     TDoorParamsCutting *p = FAdapter->Params();
@@ -2157,6 +2389,17 @@ bool TFrmDoorParamsCutting::eventFilter(QObject *Watched, QEvent *Event)
         return false;
     }
     if (Watched == FControl) {
+        if (t == QEvent::Resize && !FFittedCamera.empty()) {
+            // Fitted again after the view has taken its new size.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (!FIsDestroying && FControl && !FFittedCamera.empty() && CameraState() == FFittedCamera)
+                        ViewAll();
+                },
+                Qt::QueuedConnection);
+            return false;
+        }
         if (t == QEvent::MouseButtonPress) {
             // A press on a field chooses it; a drawing tool's clicks leave
             // the choice alone.
@@ -2237,7 +2480,7 @@ bool TFrmDoorParamsCutting::eventFilter(QObject *Watched, QEvent *Event)
             // typed, so that nothing typed waits unseen for the next Apply.
             const Qt::FocusReason reason = static_cast<QFocusEvent *>(Event)->reason();
             if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && EndEdited(end))
-                CommitEnd(end);
+                CommitEnd(end, true);
             return false;
         }
         if (t != QEvent::KeyPress)
@@ -2308,6 +2551,10 @@ void TDoorsFrameAdapterCutting::LoadControls()
 {
     TFrmDoorParamsCutting *f = Frame();
     TDoorParamsCutting *p = Params();
+    // A design loaded starts with nothing of the one before: no chosen field,
+    // no press of the tree waiting for its release.
+    f->ForgetChosenField();
+    f->ReleaseLostPress();
     f->FLooks.reset();
     f->FillMaterialsGrid();
     f->ComboBoxKolDoors->setCurrentIndex(std::clamp(p->DoorCount(), 1, MaxDoors) - 1);
@@ -2344,9 +2591,18 @@ void TDoorsFrameAdapterCutting::ApplyControls(QStringList *ErrorList)
     TDoorsFrameAdapter::ApplyControls(ErrorList);
     TFrmDoorParamsCutting *f = Frame();
     Params()->Doors()->SetSize(f->ComboBoxKolDoors->currentIndex() + 1);
-    // Every door's fields, not only those of the door shown.
-    if (!f->EveryFieldHasMaterial())
+    // Every door's fields, not only those of the door shown. The message
+    // says where the field is, and the view shows it chosen: every field may
+    // look coloured while a narrow one is not.
+    int door = -1;
+    T2DPoint at{};
+    if (f->FieldWithoutMaterial(door, at)) {
         AddError(TranslateText("Не для всех вставок назначен материал"));
+        AddError(TranslateFormat("Поле без материала: дверь %s, точка X %s мм, Y %s мм (выбрано на виде).",
+                                 QString::number(door + 1), TNumEdit::FormatBound(std::round(at.x)),
+                                 TNumEdit::FormatBound(std::round(at.y))));
+        f->ChooseField(door, at);
+    }
 }
 
 void TDoorsFrameAdapterCutting::SetEnabledDoor(bool Value)
@@ -2360,8 +2616,11 @@ void TDoorsFrameAdapterCutting::SetEnabledDoor(bool Value)
             Frame()->SpeedButtonDoorClick(Frame()->SpeedButtonAllDoors);
     }
     TDoorsFrameAdapter::SetEnabledDoor(Value);
-    if (!Value)
+    if (!Value) {
         Frame()->HideViewCursor();
+        // The highlight of the field chosen last would read as a material.
+        Frame()->ForgetChosenField();
+    }
 }
 
 void TDoorsFrameAdapterCutting::OnKeyDown(int &Key, Qt::KeyboardModifiers Shift)
@@ -2418,11 +2677,19 @@ void TSizeSpinBox::fixup(QString &) const
     // Left as typed: Refuse tells the user and shows the old value.
 }
 
-void TSizeSpinBox::Refuse()
+void TSizeSpinBox::Refuse(bool Later)
 {
-    const QScopedValueRollback<bool> guard(FRefusing, true);
-    TDialogs::ErrBox(FieldIntervalError(accessibleName(), minimum(), maximum()));
+    const QString message = FieldIntervalError(accessibleName(), minimum(), maximum());
     lineEdit()->setText(textFromValue(value()));
+    if (Later) {
+        TellAfterClick(this, message, OnBoxClosed);
+        return;
+    }
+    const QScopedValueRollback<bool> guard(FRefusing, true);
+    TDialogs::ErrBox(message);
+    lineEdit()->setText(textFromValue(value()));
+    if (OnBoxClosed)
+        OnBoxClosed();
 }
 
 void TSizeSpinBox::keyPressEvent(QKeyEvent *Event)
@@ -2446,6 +2713,6 @@ void TSizeSpinBox::focusOutEvent(QFocusEvent *Event)
     // or a menu opening is no exit.
     const Qt::FocusReason reason = Event->reason();
     if (!FRefusing && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && !Takes(text()))
-        Refuse();
+        Refuse(true);
     QDoubleSpinBox::focusOutEvent(Event);
 }

@@ -64,6 +64,8 @@ public:
     double valueFromText(const QString &Text) const override;
     QString textFromValue(double Value) const override;
     void fixup(QString &Input) const override;
+    // Runs after a refusal's message is closed.
+    std::function<void()> OnBoxClosed;
 
 protected:
     void keyPressEvent(QKeyEvent *Event) override;
@@ -71,7 +73,8 @@ protected:
 
 private:
     bool Takes(const QString &Text, double *Value = nullptr) const;
-    void Refuse();
+    // Later: the box is left by a click, told once the click is over.
+    void Refuse(bool Later = false);
 
     bool FRefusing = false;   // the message is up
 };
@@ -105,7 +108,8 @@ void DropCutOnLayer(const std::vector<TDoorParamsCuttingDoorCut *> &Cuts, TDoorP
 // The fields of a door Width by Height split by Segments (door
 // millimetres): each field a convex polygon, counterclockwise. A segment
 // splits a field only where it crosses it from edge to edge, so a cut that
-// stops inside a field leaves it whole.
+// stops inside a field leaves it whole; segments end to end on one line
+// (a cut split in parts) split as the one cut they make.
 using TCutPolygon = std::vector<T2DPoint>;
 std::vector<TCutPolygon> SplitDoorFields(double Width, double Height,
                                          const std::vector<std::pair<T2DPoint, T2DPoint>> &Segments);
@@ -240,6 +244,14 @@ public:
     // Every field of every door (not only of the door shown) has a material
     // of the list: the fields the preview would show grey.
     bool EveryFieldHasMaterial() const;
+    // The first field without a material of the list: its door and a point
+    // inside it (door millimetres); false when every field has one.
+    bool FieldWithoutMaterial(int &Door, T2DPoint &At) const;
+    // Chooses the field at At of Door and shows it highlighted.
+    void ChooseField(int Door, const T2DPoint &At);
+    // A field's material: the majority of its cells, or for a field too
+    // narrow to hold a cell the material of the cell it lies in.
+    uint8_t FieldMaterial(const TDoorParamsCuttingDoor *Door, const TCutPolygon &Field) const;
     // The cut whose ends are shown, or null.
     TDoorParamsCuttingDoorCut *EditedCut() const;
     // Enter, Tab or leaving an end field: the typed formula (comma or point)
@@ -247,7 +259,9 @@ public:
     // lies beyond the door (0 to 1 as a fraction, 0 to the door's or row's
     // size in mm): a message names the field and the field shows the end's
     // value again.
-    bool CommitEnd(int End);
+    // Leaving the field by the mouse (Later) shows the field's value again at
+    // once and the message only once the click is over.
+    bool CommitEnd(int End, bool Later = false);
     // The field of End holds other text than its end's value.
     bool EndEdited(int End);
     // The units and edges of the shown cut follow the boxes.
@@ -349,9 +363,20 @@ private:
     std::vector<TContour3D *> FContourRects;
     bool FLockUpdate = false;
     bool FUpdateWhileLocked = false;
+    // A message box took the mouse: a button pressed on the tree before it
+    // can no longer be held there.
+    void ReleaseLostPress();
+    // No field is chosen or highlighted.
+    void ForgetChosenField();
     bool FMessageUpdateSended = false;
     T2DElement *FEditedElem = nullptr;
     bool FViewAllAfterBuild = false;
+    // The camera as the last fit left it: a view resized while the user has
+    // not moved it since is fitted again (the tools' bar appearing, the
+    // window restored), else the row jumped and ran outside the view.
+    std::vector<double> FFittedCamera;
+    std::vector<double> CameraState() const;
+    void RememberFit();
     int FUpdateCount = 0;
     bool FInLayout = false;   // UpdateLayout hands the editor its contour
     QLineEdit *FEditX = nullptr, *FEditY = nullptr, *FEditZ = nullptr;

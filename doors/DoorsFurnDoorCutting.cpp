@@ -303,6 +303,40 @@ double SeparatorHalfWidth(const TParamFurnCustom *P)
     return 0;
 }
 
+// Pieces of one layer lying on one line end to end (a cut split in parts)
+// are built as the one cut they make: each piece alone may be shorter than a
+// sliver and dropped, and the fields it parted would merge under one
+// material.
+void JoinCutPieces(std::vector<TSeg> &ACuts)
+{
+    const double near = 1e-6 + 10 * Tol;
+    const auto layerOf = [](const TSeg &S) { return S.Cut ? std::max(S.Cut->LayerInd, 0) : -1; };
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (size_t i = 0; i < ACuts.size() && !joined; ++i)
+            for (size_t j = i + 1; j < ACuts.size() && !joined; ++j) {
+                TSeg &a = ACuts[i];
+                const TSeg &b = ACuts[j];
+                if (layerOf(a) != layerOf(b))
+                    continue;
+                const double len = Distance2D(a.P1, a.P2);
+                const T2DPoint d = Dir(a.P1, a.P2);
+                const auto off = [&](const T2DPoint &P) { return std::abs(Cross2D(d, P - a.P1)); };
+                if (off(b.P1) > near || off(b.P2) > near)
+                    continue;
+                const double u = Dot2D(b.P1 - a.P1, d), v = Dot2D(b.P2 - a.P1, d);
+                if (std::max(u, v) < -near || std::min(u, v) > len + near)
+                    continue;
+                const double lo = std::min({0.0, u, v}), hi = std::max({len, u, v});
+                const T2DPoint from = a.P1;
+                a.P1 = AddScaled2D(from, d, lo);
+                a.P2 = AddScaled2D(from, d, hi);
+                ACuts.erase(ACuts.begin() + std::ptrdiff_t(j));
+                joined = true;
+            }
+    }
+}
+
 // The cut lines of the door's layout and of the row's shared one, clipped to
 // the door's face (W by H of AGabs) and without slivers.
 std::vector<TSeg> CollectCuts(const TDoorParamsCuttingDoors &ADoors, const TDoorParamsCuttingDoor &ALayout, bool AMirror,
@@ -314,9 +348,8 @@ std::vector<TSeg> CollectCuts(const TDoorParamsCuttingDoors &ADoors, const TDoor
         for (const T2DElement *e : Lines) {
             const T2DLine &l = e->AsLine();
             TSeg seg{l.Pos1 + T2DPoint{Shift, 0}, l.Pos2 + T2DPoint{Shift, 0}, GetElemDoorCut(e), {}};
-            if (!ClipToDoor(seg.P1, seg.P2, W, H) || Distance2D(seg.P1, seg.P2) < MinLineLength)
+            if (!ClipToDoor(seg.P1, seg.P2, W, H) || Distance2D(seg.P1, seg.P2) < Tol)
                 continue;
-            seg.Source = {true, seg.P1, seg.P2};
             cuts.push_back(seg);
         }
     };
@@ -361,6 +394,10 @@ std::vector<TSeg> CollectCuts(const TDoorParamsCuttingDoors &ADoors, const TDoor
         build(*ADoors.DoorAll(), lines, rowWidth, std::max(ADoors.Size(), 1));
         take(lines, shift);
     }
+    JoinCutPieces(cuts);
+    std::erase_if(cuts, [](const TSeg &S) { return Distance2D(S.P1, S.P2) < MinLineLength; });
+    for (TSeg &seg : cuts)
+        seg.Source = {true, seg.P1, seg.P2};
     return cuts;
 }
 

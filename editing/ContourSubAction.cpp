@@ -265,7 +265,7 @@ bool TToolPanel::TakeCount(IDynInteger *F, int Least, int Max, int &Last)
 {
     if (!F)
         return false;
-    if (F->Value() > Max) {
+    if (!F->Whole() || F->Value() > Max) {
         TDialogs::ErrBox(FieldIntervalError(F->Caption(), Least, Max));
         F->SetValue(Last);
         return false;

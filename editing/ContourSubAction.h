@@ -114,8 +114,9 @@ struct TToolPanel
     static void SetValue(IDynFloat *F, double V);
     static bool Checked(const IDynButton *B);
     static void SetChecked(IDynButton *B, bool V);
-    // A count typed into F above Max is refused with the field's message (its
-    // bounds Least to Max) and F shows Last again; a count taken becomes Last.
+    // A count typed into F above Max, or no whole number in a field of whole
+    // numbers only, is refused with the field's message (its bounds Least to
+    // Max) and F shows Last again; a count taken becomes Last.
     // Counts below Least are the tool's to raise or use. True when taken.
     static bool TakeCount(IDynInteger *F, int Least, int Max, int &Last);
 };

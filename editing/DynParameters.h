@@ -84,6 +84,12 @@ public:
     virtual bool Fixed() const = 0;
     virtual void SetFixed(bool Value) = 0;
     virtual void SetReadOnly(bool Value) = 0;
+    // A field of whole numbers only: a typed text that reads as no whole
+    // number (a fraction, a word) goes on to the change handler with the
+    // value unchanged and Whole() false, for the tool to refuse with its
+    // field's message. Other fields round a fraction and drop a word.
+    virtual void SetWholeOnly(bool) {}
+    virtual bool Whole() const { return true; }
 };
 
 class IDynPos

@@ -620,7 +620,16 @@ void TDynTBXInteger::AcceptText(const QString &Text)
         return;
     }
     double v = 0;
-    if (!DynReadNumber(Text, v) || std::isnan(v)) {
+    const bool read = DynReadNumber(Text, v) && !std::isnan(v);
+    if (FWholeOnly && (!read || (std::isfinite(v) && v != std::round(v)))) {
+        // The tool refuses it with its message and shows its count again.
+        FWhole = false;
+        DoBeforeChange();
+        DoChange();
+        FWhole = true;
+        return;
+    }
+    if (!read) {
         SetValue(FValue);
         return;
     }

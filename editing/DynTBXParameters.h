@@ -309,10 +309,14 @@ public:
     bool Fixed() const override { return FFixed; }
     void SetFixed(bool Value) override { FFixed = Value; }
     void SetReadOnly(bool Value) override { TDynTBXFieldBase::SetReadOnly(Value); }
+    void SetWholeOnly(bool Value) override { FWholeOnly = Value; }
+    bool Whole() const override { return FWhole; }
     void AcceptText(const QString &Text) override;
 
 private:
     int FValue = 0;
+    bool FWholeOnly = false;
+    bool FWhole = true;
 };
 
 // A label followed by a drop-down list.

@@ -376,20 +376,19 @@ TEST_F(CuttingEditor, SplittingIntoPartsOrMarkingThePoints)
     EXPECT_FALSE(t->AngleField()->Visible());
     auto *count = static_cast<TFakeDynInteger *>(t->CountField());
     EXPECT_EQ(count->Value(), 6);
-    count->Type(QStringLiteral("1"));
-    EXPECT_EQ(count->Value(), 2) << "fewer than two parts is two";
-    // A count no door can have is refused with the field's bounds, and the
-    // field shows its count again: a billion once split until memory ran out.
+    // A count no door can have, or no count at all, is refused with the
+    // field's bounds, and the field shows its count again: a billion once
+    // split until memory ran out, and -5, 0 or 2.5 became 2 without a word.
     {
         TScriptedDialogs boxes;
-        for (const char *typed : {"1000000000", "101"}) {
+        for (const char *typed : {"1000000000", "101", "1", "0", "-5", "2.5", "2,5", "abc"}) {
             SCOPED_TRACE(typed);
             boxes.Boxes.clear();
             count->Type(QString::fromLatin1(typed));
             ASSERT_EQ(boxes.Boxes.size(), 1u);
             EXPECT_EQ(boxes.Boxes[0].Text,
                       QStringLiteral("Значение поля \"Количество частей\" должно быть в интервале от 2 до 100."));
-            EXPECT_EQ(count->Value(), 2);
+            EXPECT_EQ(count->Value(), 6);
         }
         boxes.Boxes.clear();
         count->Type(QStringLiteral("100"));

@@ -172,12 +172,23 @@ TEST_F(DynPanelTest, ACountBeyondTheIntegersIsRefusedByTheTool)
         void Changed(IDynControl *) { TToolPanel::TakeCount(Field.get(), 2, 100, Last); }
     } tool{Panel.NewInteger(QStringLiteral("Количество частей"), 6)};
     tool.Field->SetOnChange(TDynChangeEvent(&tool, &TTool::Changed));
+    // A field of whole numbers passes a fraction or a word on as well, for
+    // the same message (others round and drop them).
+    tool.Field->SetWholeOnly(true);
+    for (const char *typed : {"1e12", "2.5", "abc"}) {
+        SCOPED_TRACE(typed);
+        TBoxRecorder boxes;
+        Type(*tool.Field, QString::fromLatin1(typed));
+        EXPECT_EQ(boxes.Texts, QStringList{QStringLiteral(
+                                   "Значение поля \"Количество частей\" должно быть в интервале от 2 до 100.")});
+        EXPECT_EQ(tool.Field->Value(), 6);
+        EXPECT_EQ(tool.Field->Edit()->text(), QStringLiteral("6"));
+        EXPECT_TRUE(tool.Field->Whole());
+    }
     TBoxRecorder boxes;
-    Type(*tool.Field, QStringLiteral("1e12"));
-    EXPECT_EQ(boxes.Texts,
-              QStringList{QStringLiteral("Значение поля \"Количество частей\" должно быть в интервале от 2 до 100.")});
-    EXPECT_EQ(tool.Field->Value(), 6);
-    EXPECT_EQ(tool.Field->Edit()->text(), QStringLiteral("6"));
+    Type(*tool.Field, QStringLiteral("12"));
+    EXPECT_TRUE(boxes.Texts.isEmpty());
+    EXPECT_EQ(tool.Field->Value(), 12);
 }
 
 TEST(DynFormatNumber, RoundsHalvesToEvenAndRefusesPrecisionsBeyondTwenty)

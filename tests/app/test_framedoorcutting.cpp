@@ -16,6 +16,7 @@
 #include "editing/Control3D.h"
 #include "furniture/FurnBlocks.h"
 #include "geometry/Geometry2DElemList.h"
+#include "kernel3d/Camera3D.h"
 #include "kernel3d/Designer3D.h"
 #include "kernel3d/Plane3D.h"
 #include "kernel3d/Viewport3D.h"
@@ -44,6 +45,8 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace {
 
@@ -90,6 +93,15 @@ TEST(CuttingRules, FieldsOfCuts)
         {"along the edge", {{{0, 0}, {500, 0}}}, {500000}},
         {"diagonal", {{{0, 0}, {500, 1000}}}, {250000, 250000}},
         {"point", {{{100, 100}, {100, 100}}}, {500000}},
+        // Pieces end to end on one line split as the cut they were, in any
+        // order; a gap between them leaves the field whole.
+        {"diagonal in parts",
+         {{{0, 0}, {100, 200}}, {{300, 600}, {500, 1000}}, {{200, 400}, {100, 200}}, {{200, 400}, {300, 600}}},
+         {250000, 250000}},
+        {"crossing diagonals, one in parts",
+         {{{0, 1000}, {500, 0}}, {{0, 0}, {250, 500}}, {{250, 500}, {500, 1000}}},
+         {125000, 125000, 125000, 125000}},
+        {"parts with a gap", {{{0, 500}, {200, 500}}, {{210, 500}, {500, 500}}}, {500000}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -917,10 +929,12 @@ TEST_F(CuttingPageTest, DropsGiveFieldsTheirMaterialAndApplyWantsEveryField)
     QApplication::sendEvent(F->Control(), &enter);
     EXPECT_TRUE(enter.isAccepted());
     EXPECT_TRUE(F->HighlightedField() == F->FieldAt(lower));
-    // Leaving the view drops the highlight; the field is picked as before.
+    // Leaving the view gives the highlight back to the chosen field (the
+    // one Apply named); the field is picked as before.
     QDragLeaveEvent leave;
     QApplication::sendEvent(F->Control(), &leave);
-    EXPECT_FALSE(F->HighlightedField().Valid());
+    ASSERT_TRUE(F->SelectedField().Valid());
+    EXPECT_TRUE(F->HighlightedField() == F->SelectedField());
     QApplication::sendEvent(F->Control(), &enter);
     QDropEvent drop(QPointF(lower), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(F->Control(), &drop);
@@ -945,6 +959,106 @@ TEST_F(CuttingPageTest, DropsGiveFieldsTheirMaterialAndApplyWantsEveryField)
     }
     errors.clear();
     EXPECT_TRUE(Frame.ApplyDoorParams(&errors)) << errors.join('\n').toStdString();
+}
+
+// Two crossing diagonals on door 1, beech left and right, white top and
+// bottom; one diagonal split in parts (as the split tool leaves it): the page
+// keeps four triangles in their materials. The parts once split no field, the
+// door showed two fields and their cells were evened to one material.
+TEST_F(CuttingPageTest, ASplitDiagonalKeepsItsFieldsAndTheirMaterials)
+{
+    for (const char *name : {"Стекло", "Зеркало"})
+        Design.Materials()->AddMaterial(std::make_shared<TTempFurnMaterial>(QString::fromUtf8(name), 4, -1).get());
+    TDoorParamsCuttingDoor *door = Design.Doors()->GetDoor(0);
+    door->ApplyMaterial(std::vector<T2DPoint>{{0, 0}, {500, 0}, {500, 1000}, {0, 1000}}, 0);
+    door->ApplyMaterial(std::vector<T2DPoint>{{0, 0}, {500, 0}, {250, 500}}, 1);
+    door->ApplyMaterial(std::vector<T2DPoint>{{0, 1000}, {250, 500}, {500, 1000}}, 1);
+    AddCut(door, 0, 1, 1, 0);
+    AddCut(door, 0, 0, 1, 1);
+    Load();
+    ChooseDoor(0);
+    ASSERT_EQ(F->FieldCount(0), 4);
+    ASSERT_NE(F->GetMaterialColor(0), F->GetMaterialColor(1));
+    for (const int parts : {10, 100}) {
+        SCOPED_TRACE(parts);
+        auto &cuts = Copy()->Doors()->GetDoor(0)->Cuts();
+        F->EditorAction()->ClearSelection();
+        cuts.resize(1);
+        for (int k = 0; k < parts; ++k)
+            AddCut(Copy()->Doors()->GetDoor(0), double(k) / parts, double(k) / parts, double(k + 1) / parts,
+                   double(k + 1) / parts);
+        F->PostUpdate();
+        Settle();
+        ASSERT_EQ(F->FieldCount(0), 4);
+        std::map<uint32_t, int> colours;
+        for (int f = 0; f < 4; ++f)
+            ++colours[F->FieldColour(0, f)];
+        EXPECT_EQ(colours, (std::map<uint32_t, int>{{F->GetMaterialColor(0), 2}, {F->GetMaterialColor(1), 2}}));
+        const TDoorParamsCuttingDoor *d = Copy()->Doors()->GetDoor(0);
+        EXPECT_EQ(d->Material(2, 50), 0);    // left
+        EXPECT_EQ(d->Material(25, 10), 1);   // bottom
+    }
+}
+
+// A cut passing a hair off the crossing of two others leaves a field too
+// narrow for a cell: it takes the material of the field it was cut from,
+// where it was grey, too thin to see, and Apply refused without saying
+// where. A field truly without a material is named and shown chosen.
+TEST_F(CuttingPageTest, ASliverTakesItsMaterialAndApplyNamesAFieldWithout)
+{
+    for (const char *name : {"Бук", "Белый"})
+        Design.Materials()->AddMaterial(std::make_shared<TTempFurnMaterial>(QString::fromUtf8(name), 4, -1).get());
+    TDoorParamsCuttingDoor *d0 = Design.Doors()->GetDoor(0);
+    d0->ApplyMaterial(std::vector<T2DPoint>{{0, 0}, {500, 0}, {500, 1000}, {0, 1000}}, 0);
+    d0->ApplyMaterial(std::vector<T2DPoint>{{250, 0}, {500, 0}, {500, 500}, {250, 500}}, 1);
+    d0->ApplyMaterial(std::vector<T2DPoint>{{0, 500}, {250, 500}, {250, 1000}, {0, 1000}}, 1);
+    AddCut(d0, 0.5, 0, 0.5, 1);
+    AddCut(d0, 0, 0.5, 1, 0.5);
+    AddCut(d0, 0, 0.0003, 1, 1);   // 0.15 mm above the crossing
+    Design.Doors()->GetDoor(2)->ApplyMaterial(std::vector<T2DPoint>{{0, 0}, {500, 0}, {500, 1000}, {0, 1000}}, 1);
+    Load();
+    ChooseDoor(0);
+    ASSERT_GT(F->FieldCount(0), 6);
+    for (int f = 0; f < F->FieldCount(0); ++f)
+        EXPECT_NE(F->FieldColour(0, f), CuttingNoMaterialColor) << f;
+
+    // Door 2 has none.
+    QStringList errors;
+    EXPECT_FALSE(Frame.ApplyDoorParams(&errors));
+    EXPECT_TRUE(errors.contains(QStringLiteral("Не для всех вставок назначен материал")));
+    EXPECT_TRUE(errors.contains(
+        QStringLiteral("Поле без материала: дверь 2, точка X 250 мм, Y 500 мм (выбрано на виде).")))
+        << errors.join('\n').toStdString();
+    Settle();
+    EXPECT_EQ(F->HighlightedField().Door, 1);
+    EXPECT_TRUE(F->SelectedField().Valid());
+    EXPECT_TRUE(F->AssignMaterialToSelectedField(0));
+    Settle();
+    errors.clear();
+    EXPECT_TRUE(Frame.ApplyDoorParams(&errors)) << errors.join('\n').toStdString();
+}
+
+// A view resized while the user has not moved it since the last fit (the
+// tools' bar appearing, the window restored from full screen) is fitted
+// again; the row used to keep its scale and run outside the view. Once the
+// user zooms, a resize keeps the zoom.
+TEST_F(CuttingPageTest, AResizedViewKeepsTheRowFittedUntilTheUserMovesIt)
+{
+    Load();
+    TCamera3D *camera = F->Control()->DS()->Camera();
+    ASSERT_NE(camera, nullptr);
+    const double fitted = camera->Scale();
+    Frame.resize(700, 500);
+    Settle();
+    EXPECT_NE(camera->Scale(), fitted);
+    const double refitted = camera->Scale();
+    F->ViewAll();
+    EXPECT_DOUBLE_EQ(camera->Scale(), refitted) << "as a fit at the new size";
+
+    camera->SetScale(refitted * 2);
+    Frame.resize(1200, 800);
+    Settle();
+    EXPECT_DOUBLE_EQ(camera->Scale(), refitted * 2);
 }
 
 TEST_F(CuttingPageTest, ThePreviewEvensEachFieldToItsMajority)

@@ -5,11 +5,15 @@
 #include "AppTestSupport.h"
 #include "EventLoop.h"
 
+#include "app/CuttingContourEditor.h"
 #include "app/FormTalvenors.h"
+#include "app/FrameDoorParams.h"
+#include "app/FrameDoorParamsCutting.h"
 #include "app/Talvenors.h"
 #include "core/Localization.h"
 #include "core/VorParamsPaths.h"
 #include "core/XBSFormat.h"
+#include "doors/DoorsDoorCutting.h"
 #include "doors/DoorsDoorPanels.h"
 #include "doors/DoorsLibrary.h"
 #include "doors/DoorsRailSlide.h"
@@ -30,6 +34,7 @@
 #include <QSet>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -483,4 +488,83 @@ TEST_F(MainWindowUseTest, ACancelledDesignLeavesNothingToRecover)
         }
         W.reset();
     }
+}
+
+// A cut drawn on a design being edited, not applied, is kept through a crash:
+// the page is looked at every few seconds while editing, and the copy holds
+// the design as the page has it. Before, only an applied design was kept and
+// a kill after minutes of drawing lost everything. Cancel answered "Нет"
+// still leaves nothing to recover.
+TEST_F(MainWindowUseTest, CutsDrawnWithoutApplyAreKeptThroughACrash)
+{
+    const QString lib = File("Двери.qdl");
+    WriteLibrary(lib, {"Первая"});
+    Open({lib});
+    ShowActive();
+    const QString copy = TFrmTalvenors::AutoSaveFileName();
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    };
+    const auto page = [this] {
+        auto *a = dynamic_cast<TDoorsFrameAdapterCutting *>(W->FrameDoorsParams()->ActiveAdapter());
+        return a ? a->Frame() : nullptr;
+    };
+    // The timer that looks at the page runs while a design is edited only.
+    const auto editTimerRuns = [this] {
+        for (const QTimer *t : W->findChildren<QTimer *>())
+            if (t->isActive() && t->interval() == TFrmTalvenors::EditAutoSaveSeconds * 1000)
+                return true;
+        return false;
+    };
+    const auto drawCut = [&](double Y) {
+        TFrmDoorParamsCutting *f = page();
+        ASSERT_NE(f, nullptr);
+        f->EditorAction()->AddCut(T2DPoint{0, Y}, T2DPoint{1000, Y});
+        f->EditorAction()->ContourChangedEx();
+        settle();
+    };
+    const auto cutsOf = [](const TDoorsLibrary *L) {
+        for (int i = 0; i < L->Count(); ++i)
+            if (auto *c = qobject_cast<const TDoorParamsCutting *>(L->Items(i)))
+                return int(c->Doors()->DoorAll()->Cuts().size());
+        return -1;
+    };
+
+    W->TabControlDoorType->setCurrentIndex(2);
+    W->aAddNew->trigger();
+    settle();
+    ASSERT_TRUE(W->Editing());
+    EXPECT_TRUE(editTimerRuns());
+    drawCut(700);
+    W->UpdateAutoSave();   // what the timer runs
+    ASSERT_TRUE(QFileInfo::exists(copy));
+
+    // Killed; the next start gives the design back with its cut.
+    W.reset();
+    Boxes.Clear();
+    Open();
+    ShowActive();
+    Boxes.Answers = {mrYes};
+    W->OfferAutoSave();
+    ASSERT_EQ(Boxes.Texts(mtConfirmation).size(), 1);
+    EXPECT_EQ(cutsOf(W->DoorLibrary()), 1);
+    EXPECT_FALSE(editTimerRuns());
+    W->aSaveLib->trigger();
+    EXPECT_FALSE(QFileInfo::exists(copy));
+
+    // An edit given up leaves nothing.
+    W->TabControlDoorType->setCurrentIndex(2);
+    settle();
+    W->aEdit->trigger();
+    settle();
+    ASSERT_TRUE(W->Editing());
+    drawCut(300);
+    W->UpdateAutoSave();
+    ASSERT_TRUE(QFileInfo::exists(copy));
+    Boxes.Answers = {mrNo};
+    W->aEditCancel->trigger();
+    ASSERT_FALSE(W->Editing());
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_EQ(cutsOf(W->DoorLibrary()), 1);
 }

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -203,6 +204,7 @@ public:
     bool Fixed() const override { return FFixed; }
     void SetFixed(bool V) override { FFixed = V; }
     void SetReadOnly(bool V) override { FReadOnly = V; }
+    bool FWholeOnly = false, FWhole = true;
     // A user's typed text accepted with Enter: a number (either decimal
     // separator) is stored, fixed and reported; an empty text clears the
     // fixed mark. False when the field takes no input or the text is no number.
@@ -218,6 +220,13 @@ public:
         t.replace(QLatin1Char(','), QLatin1Char('.'));
         bool ok = false;
         const double v = t.toDouble(&ok);
+        if (FWholeOnly && (!ok || v != std::round(v))) {
+            // As the panel's whole-number field: reported, value unchanged.
+            FWhole = false;
+            this->Changed();
+            FWhole = true;
+            return true;
+        }
         if (!ok)
             return false;
         FValue = T(v);
@@ -227,7 +236,12 @@ public:
     }
 };
 using TFakeDynFloat = TFakeDynNumber<IDynFloat, double>;
-using TFakeDynInteger = TFakeDynNumber<IDynInteger, int>;
+class TFakeDynInteger : public TFakeDynNumber<IDynInteger, int>
+{
+public:
+    void SetWholeOnly(bool V) override { FWholeOnly = V; }
+    bool Whole() const override { return FWhole; }
+};
 
 class TFakeDynParameters : public IDynParameters
 {

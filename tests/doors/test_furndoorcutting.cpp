@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <map>
 #include <vector>
 
 namespace {
@@ -171,8 +172,18 @@ TEST_F(CuttingBuildTest, FieldsAndProfilesTileTheDoorFace)
         bool Framed = false;
     };
     const double W = 500, H = 1000;
+    // A cut across split in N parts end to end, as the split tool leaves it.
+    const auto inParts = [](int N) {
+        std::vector<TCutSpec> parts;
+        for (int k = 0; k < N; ++k)
+            parts.push_back({double(k) / N, 0.5, double(k + 1) / N, 0.5});
+        return parts;
+    };
     const TCase cases[] = {
         {"no cuts", {}, 1, 0, W * H, 0},
+        // Built as the one cut, also when each part is shorter than a sliver.
+        {"one cut across in four parts", inParts(4), 2, 2, W * H - 2 * PanelSetBack * W, 2 * W},
+        {"one cut across in twenty parts of 25", inParts(20), 2, 2, W * H - 2 * PanelSetBack * W, 2 * W},
         {"a cut of 25 is ignored", {{100, 500, 125, 500, 0, true}}, 1, 0, W * H, 0},
         {"one cut across", {{0, 0.5, 1, 0.5}}, 2, 2, W * H - 2 * PanelSetBack * W, 2 * W},
         // The vertical line runs through; the horizontal halves stop at its
@@ -533,6 +544,28 @@ TEST_F(CuttingBuildTest, TheSharedLayoutRunsAcrossTheRow)
 
 // A field on cells of no material, or of an index the design has no
 // material for (a damaged file), is made of the design's default material.
+// Two crossing diagonals, one of them split in parts: the door keeps its four
+// triangles in their materials (glass left and right, board top and bottom),
+// where the parts once parted nothing and the door came out in one material.
+TEST_F(CuttingBuildTest, ASplitDiagonalKeepsItsFieldsAndTheirMaterials)
+{
+    for (const int parts : {1, 10, 100}) {
+        SCOPED_TRACE(parts);
+        Redesign(1);
+        TDoorParamsCuttingDoor *door = Params.Doors()->GetDoor(0);
+        door->ApplyMaterial(std::vector<T2DPoint>{{0, 0}, {500, 0}, {250, 500}}, 1);
+        door->ApplyMaterial(std::vector<T2DPoint>{{0, 1000}, {250, 500}, {500, 1000}}, 1);
+        AddCut(0, {0, 1, 1, 0});
+        for (int k = 0; k < parts; ++k)
+            AddCut(0, {double(k) / parts, double(k) / parts, double(k + 1) / parts, double(k + 1) / parts});
+        ASSERT_TRUE(Build(1));
+        std::map<QString, int> byMaterial;
+        for (const TFurnPanel *p : Fields(0))
+            ++byMaterial[p->MaterialName()];
+        EXPECT_EQ(byMaterial, (std::map<QString, int>{{Glass.Name(), 2}, {Board.Name(), 2}}));
+    }
+}
+
 TEST_F(CuttingBuildTest, FieldsWithoutAMaterialTakeTheDefault)
 {
     for (const uint8_t value : {TDoorParamsCuttingDoor::NoCuttingMaterial, uint8_t(9)}) {
