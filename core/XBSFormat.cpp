@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 static_assert(sizeof(TXBSNode) == 64, "one node, one cache line: a document may hold millions");
 
@@ -1128,22 +1130,45 @@ TXBSDoc::TXBSDoc(QByteArrayView RootName)
     SetName(RootName);
 }
 
-const TXBSNode *FindNonFiniteNumber(const TXBSNode *Node) noexcept
+namespace {
+
+bool XbsNodeIsNonFinite(const TXBSNode *Node) noexcept
 {
-    if (!Node)
-        return nullptr;
     const TVarType type = Node->VarType();
     if (type == varDouble || type == varSingle || type == varCurrency) {
         try {
             if (!std::isfinite(Node->AsFloat()))
-                return Node;
+                return true;
         } catch (...) {
             // A value that is no number is the caller's reading to refuse.
         }
     }
-    for (int i = 0; i < Node->Count(); ++i)
-        if (const TXBSNode *found = FindNonFiniteNumber(Node->Nodes(i)))
-            return found;
+    return false;
+}
+
+} // namespace
+
+// Depth first, each node before its children, as a document of any depth
+// reads: the walk keeps its own stack.
+const TXBSNode *FindNonFiniteNumber(const TXBSNode *Node) noexcept
+{
+    if (!Node)
+        return nullptr;
+    std::vector<std::pair<const TXBSNode *, int>> pending{{Node, -1}};
+    while (!pending.empty()) {
+        auto &[node, next] = pending.back();
+        if (next < 0) {
+            if (XbsNodeIsNonFinite(node))
+                return node;
+            next = 0;
+        }
+        if (next >= node->Count()) {
+            pending.pop_back();
+            continue;
+        }
+        const TXBSNode *child = node->Nodes(next++);
+        pending.emplace_back(child, -1);
+    }
     return nullptr;
 }
 
