@@ -3,8 +3,10 @@
 // entry past the bound, so the time and the memory of a load must grow no
 // further past 100,000 entries. The peer parses the same file whole with
 // pugixml (the document reader under the lists), which is what a load cost
-// before it stopped at the bound. Beside the times, the peak resident memory
-// a load adds, each measured once in a fresh process of its own.
+// before it stopped at the bound; past the bound, like for like, it also
+// parses a list of the 100,001 entries our load reads. Beside the times, the
+// peak resident memory a load adds, each measured once in a fresh process of
+// its own.
 #include "BenchRatio.h"
 
 #include "core/CreateProject.h"
@@ -25,6 +27,8 @@
 namespace {
 
 constexpr int Sizes[] = {10000, 100000, 1000000};
+// The entries a load of a longer list reads: the peer's like-for-like file.
+constexpr int ReadPastBound = TProjectFile::MaxFiles + 1;
 
 QTemporaryDir *Dir = nullptr;
 
@@ -37,7 +41,7 @@ QString ListFile(int Entries)
 void MakeFiles()
 {
     Dir = new QTemporaryDir;
-    for (const int n : Sizes) {
+    for (const int n : {Sizes[0], Sizes[1], ReadPastBound, Sizes[2]}) {
         QFile f(ListFile(n));
         if (!f.open(QIODevice::WriteOnly))
             std::exit(1);
@@ -89,7 +93,12 @@ void BM_PugiParse(benchmark::State &state)
 }
 
 BENCHMARK(BM_ProjectList_Load)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PugiParse)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PugiParse)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(ReadPastBound)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
 
 long ResidentKB()
 {
@@ -161,8 +170,11 @@ int main(int argc, char **argv)
                    0);
         PrintRatio(rep, "project list load vs pugixml parse, 100,000", "BM_ProjectList_Load/100000",
                    "BM_PugiParse/100000", 0);
-        PrintRatio(rep, "project list load vs pugixml parse, 1,000,000", "BM_ProjectList_Load/1000000",
+        // Not like for like: ours reads 100,001 of the entries the peer parses.
+        PrintRatio(rep, "project list load vs pugixml parse, 1,000,000 (whole file)", "BM_ProjectList_Load/1000000",
                    "BM_PugiParse/1000000", 0);
+        PrintRatio(rep, "project list load of 1,000,000 vs pugixml parse of the 100,001 entries it reads",
+                   "BM_ProjectList_Load/1000000", "BM_PugiParse/100001", 0);
     });
     delete Dir;
     return rc;

@@ -18,6 +18,8 @@
 #include <cmath>
 #include <limits>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -67,18 +69,30 @@ bool SameSeparator(QChar A, QChar B)
 // A number a list holds as none ("NaN", "inf", 1e999) reads as another (0,
 // a count of 1, the first kind) and would be saved so: such a list is
 // damaged. The numbers of entries and of the cutting parameters, at any depth
-// below Node.
-bool HoldsNonFinite(const TXmlNode &Node)
+// below Node. The walk keeps its own stack, since the file decides the depth;
+// a real entry or cutting set lies a few levels deep, so one nested deeper
+// than ProjectNodeMaxDepth is damaged as well.
+constexpr int ProjectNodeMaxDepth = 64;
+
+bool DamagedBelow(const TXmlNode &Node)
 {
-    for (TXmlNode child : Node) {
-        const QByteArray name = child.Name();
+    std::vector<std::pair<TXmlNode, int>> pending;
+    for (TXmlNode child : Node)
+        pending.emplace_back(child, 1);
+    while (!pending.empty()) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        const QByteArray name = node.Name();
         double v = 0;
         for (const char *key : {"Type", "Count", "ProductCount", "Value", "SquareBandsRotate", "LengthCuts",
                                 "CountRotatePanel", "CountSizes", "CountCuts"})
-            if (name == key && child.ValueIsNonFinite(v))
+            if (name == key && node.ValueIsNonFinite(v))
                 return true;
-        if (HoldsNonFinite(child))
-            return true;
+        for (TXmlNode child : node) {
+            if (depth >= ProjectNodeMaxDepth)
+                return true;
+            pending.emplace_back(child, depth + 1);
+        }
     }
     return false;
 }
@@ -632,7 +646,7 @@ bool TProjectFile::LoadFromXml(TNativeXml &Doc)
         return false;
     }
     const TXmlNode cutting = project.FindNode("CuttingInfo");
-    if (HoldsNonFinite(cutting))
+    if (DamagedBelow(cutting))
         return false;
     FCuttingInfo->LoadFromNode(cutting);
     FEstimateInfo->LoadFromString(project.FindNode("EstimateInfo").ValueAsString());
@@ -643,7 +657,7 @@ bool TProjectFile::ReadEntry(const TXmlNode &Node)
 {
     const int32_t kind = Node.ReadInteger("Type");
     // A kind this program doesn't know can't be placed in a folder.
-    if (kind < pftModel || kind > pftFragment || HoldsNonFinite(Node))
+    if (kind < pftModel || kind > pftFragment || DamagedBelow(Node))
         return false;
     auto item = std::make_unique<TProjectFile>(FIPathInterface);
     item->FFileType = TProjectFileType(kind);

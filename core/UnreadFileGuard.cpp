@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <utility>
 #include <vector>
 
 void TUnreadFileGuard::Loaded(const QString &FileName, bool Failed)
@@ -31,11 +32,35 @@ void TUnreadFileGuard::CheckOverwrite(const QString &FileName, const char *Messa
 
 namespace {
 
+// Deeper than any member a program writes.
+constexpr int MaxNotedMemberDepth = 64;
+
+// Whether Node has descendants more than MaxDepth levels below it, found
+// without recursion (the file decides the depth).
+bool MemberDeeperThan(const TXBSNode *Node, int MaxDepth)
+{
+    std::vector<std::pair<const TXBSNode *, int>> pending{{Node, 0}};
+    while (!pending.empty()) {
+        const auto [n, depth] = pending.back();
+        pending.pop_back();
+        if (depth > MaxDepth)
+            return true;
+        for (int i = 0; i < n->Count(); ++i)
+            pending.emplace_back(n->GetNode(i), depth + 1);
+    }
+    return false;
+}
+
 // The path of child indexes, under Member, of the deepest node whose removal
-// alone lets Read take the member; empty when none.
+// alone lets Read take the member; empty when none. Each level down copies
+// and reads the whole member again: for a member nested beyond any written
+// one (a damaged file's) no path is looked for, which would take the square
+// of its depth.
 std::vector<int> UnreadFieldPath(const TXBSNode *Member, const std::function<void(TXBSNode *)> &Read)
 {
     std::vector<int> path;
+    if (MemberDeeperThan(Member, MaxNotedMemberDepth))
+        return path;
     const TXBSNode *at = Member;
     for (bool found = true; found && at->Count() > 0;) {
         found = false;

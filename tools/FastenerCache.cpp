@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace FormFastenerSelector {
 
@@ -45,14 +46,19 @@ uint8_t StoredDatumMode(qint64 Value) noexcept
     return Value >= fdmNone && Value <= fdmJoint ? uint8_t(Value) : uint8_t(0xFF);
 }
 
-// Depth-first, the node itself first.
+// Depth-first, the node itself first. The file decides the depth, so the
+// walk keeps its own stack.
 const TXBSNode *FindDeep(const TXBSNode *Node, QByteArrayView Name)
 {
-    if (Node->Name() == Name)
-        return Node;
-    for (int i = 0; i < Node->Count(); ++i)
-        if (const TXBSNode *n = FindDeep(Node->GetNode(i), Name))
+    std::vector<const TXBSNode *> pending{Node};
+    while (!pending.empty()) {
+        const TXBSNode *n = pending.back();
+        pending.pop_back();
+        if (n->Name() == Name)
             return n;
+        for (int i = n->Count() - 1; i >= 0; --i)
+            pending.push_back(n->GetNode(i));
+    }
     return nullptr;
 }
 

@@ -485,6 +485,15 @@ void TReadRun::Records(TOblBufer *Target, int64_t Limit)
 
 void TReadRun::CheckHeader(const TZapisFile &Z) const
 {
+    // Lines, circles and arcs, most of what a sheet holds, take only their
+    // count's check: every other rule passes them.
+    static_assert(tagLin + 1 == tagOkr && tagOkr + 1 == tagDug);
+    if (Z.tip >= tagLin && Z.tip <= tagDug) {
+        static constexpr int32_t PlainCounts[] = {LinBytes, OkrBytes, DugBytes};
+        if (Version >= LdwInt32Counts && Z.dlina != PlainCounts[Z.tip - tagLin])
+            throw EStructure();
+        return;
+    }
     if (!KnownTag(Z.tip))
         throw EStructure();
     if (Depth > 1 && SheetStructureTag(Z.tip))
@@ -701,12 +710,13 @@ void TReadRun::Line(TLevel &L, const uint8_t *R)
     const TPColor c = ColorAt(R, 14);
     const LIN l{PntAt(R, 19), PntAt(R, 35)};
     Finite({w});
-    InDrawing({l.pl1, l.pl2});
     const double tol = St.DraftTolerance;
-    if (std::fabs(l.pl1.xp - l.pl2.xp) < tol && std::fabs(l.pl1.yp - l.pl2.yp) < tol)
+    if ((std::fabs(l.pl1.xp - l.pl2.xp) < tol && std::fabs(l.pl1.yp - l.pl2.yp) < tol) || (NotDrawVspom && tl == 0)) {
+        InDrawing({l.pl1, l.pl2});
         return;
-    if (NotDrawVspom && tl == 0)
-        return;
+    }
+    // The constructor refuses a point beyond the drawing, which Made turns
+    // into the structure error.
     NoWidthIfConstruction(Made(AppendLin(T, ByLayer(c, T), tl, tns, tks, w, l)), tl, w);
 }
 
@@ -718,9 +728,10 @@ void TReadRun::Circle(TLevel &L, const uint8_t *R)
     const TPColor c = ColorAt(R, 10);
     const OKR o{PntAt(R, 15), DoubleAt(R, 31)};
     Finite({w, o.RO});
-    InDrawing({o.pl1});
-    if (NotDrawVspom && tl == 0)
+    if (NotDrawVspom && tl == 0) {
+        InDrawing({o.pl1});
         return;
+    }
     NoWidthIfConstruction(Made(AppendOkr(T, ByLayer(c, T), tl, w, o)), tl, w);
 }
 

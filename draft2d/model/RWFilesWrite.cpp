@@ -43,11 +43,31 @@ void WriteHeader(TVtStreamWrapper &S, const char *Magic, const QString &Descript
     H.SaveTo(S, TZagLdw::Size);
 }
 
-void WriteElements(const TOblBufer &B, TVtStreamWrapper &S, int Version, bool SaveHidden)
+// An estimate without entries: the sheet reader keeps none, so its count and
+// factor would come back as the new estimate's (1 and 1.0) and the next
+// writing would differ from this one.
+bool EmptyEstimate(const TElement *E)
+{
+    return E->nom == ekSmeta && !static_cast<const TSmeta *>(E)->DaiSm();
+}
+
+int EmptyEstimatesOf(const TOblOkn &Doc)
+{
+    int n = 0;
+    for (int i = 0; i < Doc.Count(); ++i)
+        for (int j = 0; j < Doc.Items(i)->Count(); ++j) {
+            const TOblBufer &l = *Doc.Items(i)->Items(j);
+            for (int k = 0; k < l.Count(); ++k)
+                n += EmptyEstimate(l.Items(k)) ? 1 : 0;
+        }
+    return n;
+}
+
+void WriteElements(const TOblBufer &B, TVtStreamWrapper &S, int Version, bool SaveHidden, bool Sheet = false)
 {
     for (int i = 0; i < B.Count(); ++i) {
         TElement *e = B.Items(i);
-        if (SaveHidden || !e->TmpNotWidim)
+        if ((SaveHidden || !e->TmpNotWidim) && !(Sheet && EmptyEstimate(e)))
             e->SaveToFile(S, Version);
     }
 }
@@ -87,7 +107,10 @@ void TRWFiles::WriteOblToStream(TOblOkn &AOblOkn, TVtStreamWrapper &Stream, int 
     const TCountElems counts = AOblOkn.CountElems();
     AOblOkn.SaveParamOkn();
     const bool model = counts[ekBlockM - 1] > 0 || counts[ekSborkaM - 1] > 0;
-    const bool hasSmeta = counts[ekSmeta - 1] > 0;
+    // An estimate with entries is written where it stands; without one, the
+    // sheet gets the new estimate, which is what reading one without entries
+    // gives.
+    const bool hasSmeta = counts[ekSmeta - 1] > EmptyEstimatesOf(AOblOkn);
     const bool hasStamp = counts[ekStamp - 1] > 0;
     TSmetaWriteScope names(&AOblOkn);
 
@@ -120,7 +143,7 @@ void TRWFiles::WriteOblToStream(TOblOkn &AOblOkn, TVtStreamWrapper &Stream, int 
             S.WriteShortString(l.ImjS);
             if (j == 0 && model)
                 WriteModelHeader(AOblOkn, S);
-            WriteElements(l, S, AVersion, SaveHideElems);
+            WriteElements(l, S, AVersion, SaveHideElems, true);
             if (i == 0 && j == 1 && !hasSmeta)
                 WriteNewSmeta(S, AOblOkn.SaveNameIzdelie, AVersion);
         }

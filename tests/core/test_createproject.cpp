@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 #include "NullDialogs.h"
@@ -343,6 +344,45 @@ TEST_F(ProjectTest, NumbersThatAreNoneMakeTheListUnreadable)
     EXPECT_EQ(p->Items(0)->CountFile(), 3);
     EXPECT_EQ(p->Items(1)->CountFile(), 1);
     EXPECT_EQ(p->Items(2)->Name, QStringLiteral("inf"));
+}
+
+// The file decides how deep its elements nest: an entry or a cutting set
+// nested some thousand levels deep overflowed the stack of the check for
+// numbers that are none. Such a list is damaged and refused, in a child
+// process so that a crash fails the test instead of ending the run.
+TEST_F(ProjectTest, ElementsNestedBeyondAnyListAreRefusedWithoutCrashing)
+{
+    auto nested = [](const char *Tag, int Levels) {
+        QByteArray open, close;
+        for (int i = 0; i < Levels; ++i) {
+            open += QByteArray("<") + Tag + ">";
+            close += QByteArray("</") + Tag + ">";
+        }
+        return open + "<Count>2</Count>" + close;
+    };
+    auto list = [](const QByteArray &Entry, const QByteArray &Cutting) {
+        return "<?xml version=\"1.0\"?><Document><DataProject><ListFiles><File><Type>0</Type><Name>a.q3d</Name>"
+               "</File><File><Type>0</Type><Name>b.q3d</Name>" + Entry + "</File></ListFiles><CuttingInfo>" + Cutting +
+               "</CuttingInfo></DataProject></Document>";
+    };
+    const QString file = Projects() + QStringLiteral("Deep.qprj");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const QByteArray &xml : {list(nested("X", 30000), {}), list({}, nested("Parameters", 30000))}) {
+        Touch(file, xml);
+        EXPECT_EXIT(
+            {
+                auto p = NewProject();
+                const bool fromFile = p->LoadFromFile(file);
+                const bool fromText = p->LoadFromString(QString::fromUtf8(xml));
+                std::exit(!fromFile && !fromText ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+    // Nested as deep as the check looks, the list reads.
+    Touch(file, list(nested("X", 62), nested("Parameters", 62)));
+    auto p = NewProject();
+    ASSERT_TRUE(p->LoadFromFile(file));
+    EXPECT_EQ(p->Count(), 2);
 }
 
 // --- expansion and the walk ------------------------------------------------------------

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -1226,6 +1228,39 @@ TEST(XBSFormat, EveryTruncationFailsCleanlyOrLoads)
         whole.SetRawByteStr(file);
         EXPECT_EQ(TXBSNode::Compare(&whole, AsLoaded(&sample).get()), 0);
     }
+}
+
+// The readers of fittings and door designs look for numbers that are none at
+// any depth of what they read, which the file decides: the search must find
+// one below a chain far deeper than the stack holds frames, in a child so
+// that an overflow fails the test instead of ending the run.
+TEST(XBSFormat, NumbersThatAreNoneAreFoundAtAnyDepth)
+{
+    const int depth = 300000;
+    Bytes b;
+    b.header().table({"n"});
+    for (int i = 0; i < depth; ++i)
+        b.record(0, 1, 0);
+    b.record(0, 0, 5).f64(std::numeric_limits<double>::quiet_NaN());
+    TXBSDoc doc;
+    doc.SetRawByteStr(b.b);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const TXBSNode *found = FindNonFiniteNumber(&doc);
+            std::exit(found && found->Count() == 0 && std::isnan(found->AsFloat()) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    // Found before its siblings' children, as each node comes before its own.
+    TXBSDoc tree;
+    TXBSNode *first = tree.NodeNew("a");
+    first->NodeNew("b")->WriteFloat("x", 1.0);
+    first->WriteFloat("inf", std::numeric_limits<double>::infinity());
+    tree.NodeNew("c")->WriteFloat("nan", std::numeric_limits<double>::quiet_NaN());
+    ASSERT_NE(FindNonFiniteNumber(&tree), nullptr);
+    EXPECT_EQ(FindNonFiniteNumber(&tree)->Name(), QByteArray("inf"));
+    EXPECT_EQ(FindNonFiniteNumber(tree.GetNode(1))->Name(), QByteArray("nan"));
+    EXPECT_EQ(FindNonFiniteNumber(first->GetNode(0)), nullptr);
 }
 
 TEST(XBSFormat, DeepNestingNeedsNoRecursion)

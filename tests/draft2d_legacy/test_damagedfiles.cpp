@@ -62,6 +62,7 @@ bool RefusedSeed(const QString &Name)
         QStringLiteral("fragment-noise"), QStringLiteral("fragment-scale-nan"),
         QStringLiteral("hole-table-fragment-32-random-bytes-an-element-dropped"),
         QStringLiteral("sheet-block-count-negative"), QStringLiteral("sheet-cut"),
+        QStringLiteral("sheet-empty-estimate-written-zeros"),
         QStringLiteral("sheet-nan-coordinates"), QStringLiteral("sheet-panel-76"),
         QStringLiteral("sheet-scale-inf"), QStringLiteral("stamp-fragment-block-count-minus-1"),
         QStringLiteral("stamp-fragment-cut-in-half")};

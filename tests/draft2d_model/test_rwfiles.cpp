@@ -922,6 +922,48 @@ TEST_F(RWFilesTest, EstimateRecords)
     EXPECT_FALSE(src->DaiSm());
 }
 
+// The reader keeps no estimate without entries: its count and factor would
+// come back as the new estimate's (1 and 1.0), and a sheet written, read and
+// written again would change. Such an estimate is written as the new one, in
+// its place at the end of the sheet's working layer; one with entries is
+// written where it stands.
+TEST_F(RWFilesTest, AnEstimateWithoutEntriesIsWrittenAsItReadsBack)
+{
+    for (const bool withEntries : {false, true}) {
+        SCOPED_TRACE(withEntries ? "with entries" : "without entries");
+        TOblOkn doc(QStringLiteral("Лист"), 1);
+        NameDocument(doc);
+        TOblBufer &layer = *doc.Items(0)->Items(1);
+        ASSERT_TRUE(AddLin(&layer, TPColor{0x0000FF, false}, 1, 0, 0, 0, LIN{{0, 0}, {30, 40}}));
+        auto *estimate = static_cast<TSmeta *>(layer.Items(layer.Add(std::make_unique<TSmeta>())));
+        estimate->KolZak = 503316480;
+        estimate->Kf = 0;
+        if (withEntries)
+            estimate->Material->AddNM(TCenaContext(), QStringLiteral("ДСП"), QString(), QStringLiteral("м2"), 1, 0, 5, 1);
+        ASSERT_TRUE(AddLin(&layer, TPColor{0x0000FF, false}, 1, 0, 0, 0, LIN{{5, 0}, {35, 40}}));
+        const QByteArray first = SheetBytes(doc);
+
+        TOblOkn back(QString(), 1);
+        ASSERT_TRUE(ReadSheet(first, back));
+        const TOblBufer &read = *back.Items(0)->Items(1);
+        ASSERT_EQ(read.Count(), withEntries ? 3 : 2);
+        if (withEntries) {
+            const auto *kept = dynamic_cast<const TSmeta *>(read.Items(1));
+            ASSERT_TRUE(kept);
+            EXPECT_EQ(kept->KolZak, 503316480);
+            EXPECT_EQ(kept->Kf, 0.0);
+        }
+        EXPECT_EQ(back.SaveNameIzdelie, doc.SaveNameIzdelie);
+        ExpectSameBytes(SheetBytes(back), first);
+
+        if (!withEntries) {
+            // What a sheet without any estimate is written as.
+            layer.TakeOut(1);
+            ExpectSameBytes(SheetBytes(doc), first);
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Previews
 
@@ -1041,3 +1083,4 @@ TEST_F(RWFilesTest, AContourIsDrawnLikeItsDraftingLines)
 }
 
 } // namespace
+

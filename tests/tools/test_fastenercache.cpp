@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdlib>
 #include <limits>
 
 using namespace FormFastenerSelector;
@@ -125,6 +126,34 @@ TEST_F(FastenerCacheTest, FolderListingReadsOnlyTheHeads)
     EXPECT_EQ(frag->FastSetupType, fdmNone);
     EXPECT_EQ(cache.Fragment()->GetVisibleCount({fdmFace, fdmBox}, {}), 0);
     EXPECT_EQ(cache.Fragment()->GetVisibleCount({fdmNone}, {}), 1);
+}
+
+// The head's name, mounting mode and items are looked for at any depth, and
+// the file decides how deep its head nests: a head far deeper than the stack
+// holds frames is read, in a child so that an overflow fails the test.
+TEST_F(FastenerCacheTest, AHeadNestedDeepIsReadWithoutRecursion)
+{
+    const QString file = Fast + "Глубокий.f3d";
+    {
+        TXBS3DFile doc(nullptr);
+        TXBSNode *a = doc.ArticleNode();
+        TXBSNode *n = a->NodeNew("Deep");
+        for (int i = 0; i < 300000; ++i)
+            n = n->NodeNew("Deep");
+        a->WriteString("Name", "Петля\rH-1");
+        a->WriteInteger("DatumMode", fdmFaceFace);
+        a->NodeNew("Furniture")->SetAsBool(false);
+        doc.SaveToFile(file);
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TFileStream in(file, fmOpenRead);
+            TCacheFastFile head;
+            ReadFastFileHead(in, head);
+            std::exit(head.Code == "H-1" && head.FastSetupType == fdmFaceFace && head.ExistItems ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(FastenerCacheTest, AFileThatCannotBeOpenedIsNamedAndTheRestListed)
