@@ -293,13 +293,50 @@ Pnt ButtsClearShift(TButtHelperData &Data, TOblBufer &Target, TSizedGroup Side,
     });
 }
 
+// How long a sign's leader is at the least: its arrow (the dimension
+// style's arrow size on paper) and a quarter step of line beyond it, so that
+// the edge shows a leader and not an arrowhead run into the sign.
+double ButtsLeaderLead()
+{
+    const double arrow = std::max(0.0, DraftState().ParRazmer80.strrazmm);
+    return SignMm(arrow) + ButtsStep() / 4;
+}
+
 // How far out from its edge a short sign's marker centre stands at the
-// least: the marker (a circle 5 mm across on paper) wholly off the edge and
-// a leader long enough to show its arrow. Nearer, the leader from the edge
-// to the marker has no length and is not drawn.
+// least: the marker (a circle of 5 mm radius on paper) wholly off the edge
+// and the leader above before it.
 double ButtsShortSignLead()
 {
-    return SignMm(5) + ButtsStep() / 4;
+    return SignMm(5) + ButtsLeaderLead();
+}
+
+// What a designated sign writes for a band: its designation, or, for a band
+// that has none, what tells it from the others, its material (the name's
+// first line) and its thickness; the thickness is left out where the name
+// already carries it as a word ("Кромка ПВХ Белая 2", 2 mm thick). A sign
+// without text drew a bare arrow or an empty leader.
+QString ButtsSignName(const TFurnButt &Butt)
+{
+    const QString sign = Butt.Sign().trimmed();
+    if (!sign.isEmpty())
+        return Butt.Sign();
+    const QString material =
+        Butt.Material().section(QRegularExpression(QStringLiteral("[\r\n]")), 0, 0).simplified();
+    const double t = Butt.Thickness();
+    QString thick;
+    if (std::isfinite(t) && t > 0) {
+        thick = FloatToStrTrim(t);
+        const QStringList words = material.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        QString comma = thick;
+        comma.replace(QLatin1Char('.'), QLatin1Char(','));
+        if (words.contains(thick) || words.contains(comma))
+            thick.clear();
+        else
+            thick += QStringLiteral(" мм");
+    }
+    if (material.isEmpty())
+        return thick.isEmpty() ? TranslateText("Кромка") : thick;
+    return thick.isEmpty() ? material : material + QLatin1Char(' ') + thick;
 }
 
 // Builds a sign into a scratch layer, appends it to the target and keeps
@@ -471,6 +508,17 @@ void TButtHelper::Draw(TButtHelperData &Data, const TDrButtList &Butts)
         Pnt pa = ButtsPnt(a);
         Pnt pb = ButtsPnt(b);
         TOblBufer *const oldOut = st.OutBufer;
+        // The close fit leaves the leader out of its trial and may bring the
+        // sign up to the edge: it keeps its leader.
+        const auto keepLead = [&](double Lead) {
+            if (!e->IsLine())
+                return;
+            const double out = e->AsLine().LineAngle() - std::numbers::pi / 2;
+            const Pnt dir{std::cos(out), std::sin(out)};
+            const double depth = (pb.xp - pa.xp) * dir.xp + (pb.yp - pa.yp) * dir.yp;
+            if (depth < Lead)
+                pb = pb + dir * (Lead - depth);
+        };
         // A sign pushed beyond the dimension rows has its leader cross them:
         // it stands between the contour and the dimensions instead, moved
         // along the element where a dimension's text is in its way.
@@ -492,7 +540,7 @@ void TButtHelper::Draw(TButtHelperData &Data, const TDrButtList &Butts)
             const int depths = adv->ButtsDrawType == bdShort
                                    ? std::max(12, int(std::ceil(TButtHelper::ShortSignRoom() / (step / 8))))
                                    : 12;
-            const double nearest = adv->ButtsDrawType == bdShort ? ButtsShortSignLead() : step / 8;
+            const double nearest = adv->ButtsDrawType == bdShort ? ButtsShortSignLead() : ButtsLeaderLead();
             for (int j = 0; j <= 16; ++j) {
                 const double along = along0 + (j % 2 ? 1 : -1) * ((j + 1) / 2) * len / 32;
                 if (along <= gap || along >= len - gap)
@@ -515,7 +563,7 @@ void TButtHelper::Draw(TButtHelperData &Data, const TDrButtList &Butts)
             TButtsTexts tx;
             if (butt.ClipPanel())
                 tx.Clip = QStringLiteral("&2&");
-            tx.Sign = butt.Sign();
+            tx.Sign = ButtsSignName(butt);
             if (butt.Overhung() > 0)
                 tx.Sign += QStringLiteral("$(") + FloatToStrTrim(butt.Overhung()) + QStringLiteral(")$");
             if (adv->ButtsShowNumber)
@@ -530,6 +578,7 @@ void TButtHelper::Draw(TButtHelperData &Data, const TDrButtList &Butts)
                     BuildNoteSign(25, pb, tx.Clip, tx.Number, tx.Sign, tx.Allowance, pb.yp - pa.yp, pb.xp - pa.xp);
                 });
                 pb = pb + shift;
+                keepLead(ButtsLeaderLead());
             }
             placeInside([&](TOblBufer &Into) {
                 AddSpecznak(Into, 25, pa);
@@ -574,15 +623,7 @@ void TButtHelper::Draw(TButtHelperData &Data, const TDrButtList &Butts)
                     }
                 });
                 pb = pb + shift;
-                // The close fit leaves the leader out of its trial and may
-                // bring the marker up to the edge: it keeps the leader.
-                if (e->IsLine()) {
-                    const double out = e->AsLine().LineAngle() - std::numbers::pi / 2;
-                    const Pnt dir{std::cos(out), std::sin(out)};
-                    const double depth = (pb.xp - pa.xp) * dir.xp + (pb.yp - pa.yp) * dir.yp;
-                    if (const double lead = ButtsShortSignLead(); depth < lead)
-                        pb = pb + dir * (lead - depth);
-                }
+                keepLead(ButtsShortSignLead());
             }
             placeInside([&](TOblBufer &Into) {
                 AddSpecznak(Into, 35, pa);

@@ -183,6 +183,11 @@ public:
     // how many numbers found no such place: their leaders cross another or
     // strike a number, or they stand past all the others.
     int AlignOutside();
+    // Places numbers in circles without leaders (SPCPos) on their parts:
+    // wholly on a part where it is large enough, else across it or beside
+    // it, never over another circle or a dimension. Returns how many found
+    // no such place (they stand at their part's middle).
+    int AlignOnParts();
     void FillItems(std::vector<TObjectViewRect *> &Left, std::vector<TObjectViewRect *> &Right,
                    std::vector<TObjectViewRect *> &Top, std::vector<TObjectViewRect *> &Bottom);
     void RecalcPosAutoArrange(TSPCSide Side, std::vector<TObjectViewRect *> &List);

@@ -10,6 +10,7 @@
 #include "draft2d/model/gprdat.h"
 #include "draft2d/model/typeEl.h"
 #include "draft2d/model/typePrim.h"
+#include "draft2d/model/typeRazmer.h"
 #include "drawings/DrawingsDrawersSPC.h"
 #include "drawings/DrawingsParams.h"
 #include "furniture/Fasteners.h"
@@ -230,6 +231,74 @@ TBoundRect2P PosJoin(const TBoundRect2P &A, const TBoundRect2P &B)
 {
     return TBoundRect2P(std::min(A.BottomLeft.xp, B.BottomLeft.xp), std::min(A.BottomLeft.yp, B.BottomLeft.yp),
                         std::max(A.TopRight.xp, B.TopRight.xp), std::max(A.TopRight.yp, B.TopRight.yp));
+}
+
+// The parts of the dimensions of a layer that a position number or its
+// leader keeps clear of, widened by Margin: Marks, what is not a line (texts
+// and the like) and, with Arrow (the style's arrow size, paper mm) above 0,
+// the arrows at the dimension lines' ends (drawn from the line's end type,
+// so they are no element of their own); Along, the lines
+// that run the way the leaders run (up and down: extension lines of a width,
+// the line of a height); Across, the other lines.
+struct TPosDimParts
+{
+    std::vector<TBoundRect2P> Marks, Along, Across;
+};
+
+void PosCollectDimParts(const TOblBufer &B, bool InDim, double Arrow, double Margin, TPosDimParts &Out)
+{
+    const auto widened = [Margin](Pnt A, Pnt C) {
+        return TBoundRect2P(std::min(A.xp, C.xp) - Margin, std::min(A.yp, C.yp) - Margin,
+                            std::max(A.xp, C.xp) + Margin, std::max(A.yp, C.yp) + Margin);
+    };
+    const double s = DraftState().mstb > 0 ? DraftState().mstb : 1;
+    for (int i = 0; i < B.Count(); ++i) {
+        const TElement &e = *B.Items(i);
+        const TOblBufer *nested = e.NestedBufer();
+        if (nested && (e.nom == ekRazmer || e.nom == ekBlock)) {
+            // Arrows at the dimension's own size, when they are asked for.
+            double arrow = Arrow;
+            if (Arrow > 0 && e.nom == ekRazmer)
+                if (const auto *r = dynamic_cast<const TRazmer *>(&e); r && r->strmm > 0)
+                    arrow = r->strmm;
+            PosCollectDimParts(*nested, InDim || e.nom == ekRazmer, arrow, Margin, Out);
+            continue;
+        }
+        if (!InDim)
+            continue;
+        if (e.nom == ekLin) {
+            Primitiv g;
+            e.DaiGeom(g);
+            const Pnt a = g.L.pl1, b = g.L.pl2;
+            (std::fabs(b.yp - a.yp) > std::fabs(b.xp - a.xp) ? Out.Along : Out.Across).push_back(widened(a, b));
+            const double len = std::hypot(b.xp - a.xp, b.yp - a.yp);
+            if (len <= 0 || !(Arrow > 0))
+                continue;
+            // An arrow's strokes leave the end at 12 degrees either side
+            // of the line, towards its other end.
+            const double ux = (b.xp - a.xp) / len, uy = (b.yp - a.yp) / len;
+            const double along = std::min(len, Arrow / s), half = along * std::tan(12 * std::numbers::pi / 180);
+            const auto arrowBox = [&](const Pnt &From, double Dir) {
+                const Pnt tip{From.xp + Dir * ux * along, From.yp + Dir * uy * along};
+                const Pnt c1{tip.xp - uy * half, tip.yp + ux * half}, c2{tip.xp + uy * half, tip.yp - ux * half};
+                TBoundRect2P box = widened(From, c1);
+                const TBoundRect2P other = widened(c2, c2);
+                box = TBoundRect2P(std::min(box.BottomLeft.xp, other.BottomLeft.xp),
+                                   std::min(box.BottomLeft.yp, other.BottomLeft.yp),
+                                   std::max(box.TopRight.xp, other.TopRight.xp),
+                                   std::max(box.TopRight.yp, other.TopRight.yp));
+                Out.Marks.push_back(box);
+            };
+            if (e.tipns != 0)
+                arrowBox(a, 1);
+            if (e.tipks != 0)
+                arrowBox(b, -1);
+        } else {
+            Pnt a, b;
+            const_cast<TElement &>(e).Gabarit(a, b);
+            Out.Marks.push_back(widened(a, b));
+        }
+    }
 }
 
 // The leaders and numbers placed so far near one number's places: a
@@ -727,33 +796,13 @@ int TSPCAligner::AlignOutside()
     // the other side would run over the whole view instead.
     std::vector<TBoundRect2P> dimMarks, dimAlong;
     {
-        const auto widened = [u](Pnt A, Pnt B) {
-            return TBoundRect2P(std::min(A.xp, B.xp) - u / 2, std::min(A.yp, B.yp) - u / 2, std::max(A.xp, B.xp) + u / 2,
-                                std::max(A.yp, B.yp) + u / 2);
-        };
-        const auto collect = [&](const TOblBufer &B, bool InDim, const auto &Self) -> void {
-            for (int i = 0; i < B.Count(); ++i) {
-                const TElement &e = *B.Items(i);
-                const TOblBufer *nested = e.NestedBufer();
-                if (nested && (e.nom == ekRazmer || e.nom == ekBlock)) {
-                    Self(*nested, InDim || e.nom == ekRazmer, Self);
-                    continue;
-                }
-                if (!InDim)
-                    continue;
-                if (e.nom == ekLin) {
-                    Primitiv g;
-                    e.DaiGeom(g);
-                    if (std::fabs(g.L.pl2.yp - g.L.pl1.yp) > std::fabs(g.L.pl2.xp - g.L.pl1.xp))
-                        dimAlong.push_back(widened(g.L.pl1, g.L.pl2));
-                } else {
-                    Pnt a, b;
-                    const_cast<TElement &>(e).Gabarit(a, b);
-                    dimMarks.push_back(widened(a, b));
-                }
-            }
-        };
-        collect(FViewDrawer.OblBufer(), false, collect);
+        // A leader crosses a dimension line square on where it must, its
+        // arrows with it (kept clear of, they sent the leaders of narrow
+        // parts into long runs beside each other).
+        TPosDimParts parts;
+        PosCollectDimParts(FViewDrawer.OblBufer(), false, 0, u / 2, parts);
+        dimMarks = std::move(parts.Marks);
+        dimAlong = std::move(parts.Along);
     }
 
     // A leader may start anywhere on its object 2 mm in from its ends
@@ -1265,6 +1314,119 @@ int TSPCAligner::AlignOutside()
     return crowded;
 }
 
+int TSPCAligner::AlignOnParts()
+{
+    std::vector<TObjectViewRect *> items;
+    for (TObjectViewRect *r : FViewDrawer.FlatRectList())
+        if (r->DrawSPC && r->Obj && !r->Obj->ArtPos().isEmpty())
+            items.push_back(r);
+    if (items.empty())
+        return 0;
+    const TDraftState &st = DraftState();
+    const double u = st.mstb > 0 ? 1 / st.mstb : 1;
+    // The circle as TSPCDrawer draws it: the text height is its radius.
+    const double radius = st.ParRazmer80.htxtrn * u;
+    // Circles stand a millimetre apart, and clear of the dimensions.
+    const double apart = 2 * radius + u;
+    TPosDimParts dims;
+    PosCollectDimParts(FViewDrawer.OblBufer(), false, st.ParRazmer80.strrazmm, u / 2, dims);
+    std::vector<TBoundRect2P> dimBoxes = dims.Marks;
+    dimBoxes.insert(dimBoxes.end(), dims.Along.begin(), dims.Along.end());
+    dimBoxes.insert(dimBoxes.end(), dims.Across.begin(), dims.Across.end());
+
+    // The parts with the least room first: a small part has few places on
+    // it, a door or a back many. Of equal ones the left first, then the
+    // lower, so that a sheet comes out the same each time.
+    const auto area = [](const TObjectViewRect *R) { return (R->Max.x - R->Min.x) * (R->Max.y - R->Min.y); };
+    std::stable_sort(items.begin(), items.end(), [&](const TObjectViewRect *A, const TObjectViewRect *B) {
+        const double a = area(A), b = area(B);
+        if (std::fabs(a - b) > GeomAccuracy * std::max({1.0, a, b}))
+            return a < b;
+        if (std::fabs(A->Center.x - B->Center.x) > GeomAccuracy)
+            return A->Center.x < B->Center.x;
+        return A->Center.y < B->Center.y;
+    });
+
+    std::vector<T2DPoint> placed;
+    const auto clearAt = [&](const T2DPoint &C) {
+        for (const T2DPoint &p : placed)
+            if (std::hypot(p.x - C.x, p.y - C.y) < apart)
+                return false;
+        const TBoundRect2P box(C.x - radius, C.y - radius, C.x + radius, C.y + radius);
+        for (const TBoundRect2P &d : dimBoxes)
+            if (PosBoxesOverlap(box, d, 0))
+                return false;
+        return true;
+    };
+    int crowded = 0;
+    for (TObjectViewRect *r : items) {
+        const double w = r->Max.x - r->Min.x, h = r->Max.y - r->Min.y;
+        // Places on the part: the circle wholly on it where it is large
+        // enough, else centred on it across its narrow side (a panel seen
+        // edge on); nearest its middle first. Then places beside it, the
+        // circle touching its outline, ring by ring outwards, up to a few
+        // circles away.
+        struct TCandidate
+        {
+            double Cost;
+            T2DPoint C;
+        };
+        std::vector<TCandidate> cands;
+        const double reachOut = 4 * apart;
+        const double x0 = r->Min.x - reachOut, x1 = r->Max.x + reachOut;
+        const double y0 = r->Min.y - reachOut, y1 = r->Max.y + reachOut;
+        // Fine enough for a circle to find a place between two others, and
+        // at most some 3000 places over a large part.
+        double step = radius / 2;
+        while ((x1 - x0) / step * ((y1 - y0) / step) > 3000)
+            step *= 1.5;
+        const auto along = [](double From, double To, double Mid, double Step, const auto &Fn) {
+            // From the middle outwards, so that equal costs keep the middle.
+            Fn(Mid);
+            for (double d = Step; Mid - d >= From - GeomAccuracy || Mid + d <= To + GeomAccuracy; d += Step) {
+                if (Mid - d >= From - GeomAccuracy)
+                    Fn(Mid - d);
+                if (Mid + d <= To + GeomAccuracy)
+                    Fn(Mid + d);
+            }
+        };
+        along(x0, x1, r->Center.x, step, [&](double X) {
+            along(y0, y1, r->Center.y, step, [&](double Y) {
+                // How far the circle's centre is inside the part (negative:
+                // outside it).
+                const double in = std::min({X - r->Min.x, r->Max.x - X, Y - r->Min.y, r->Max.y - Y});
+                const double off = std::hypot(X - r->Center.x, Y - r->Center.y);
+                double cost;
+                if (in >= radius - GeomAccuracy)
+                    cost = off;                              // wholly on the part
+                else if (in >= 0 && (w < 2 * radius || h < 2 * radius))
+                    cost = 1e6 + off + 4 * (radius - in);    // across a narrow part
+                else if (in >= -radius + u)
+                    cost = 2e6 + off + 4 * (radius - in);    // touching the part
+                else
+                    cost = 3e6 + off - 4 * in;               // near it
+                cands.push_back(TCandidate{cost, T2DPoint{X, Y}});
+            });
+        });
+        std::stable_sort(cands.begin(), cands.end(),
+                         [](const TCandidate &A, const TCandidate &B) { return A.Cost < B.Cost; });
+        T2DPoint at = r->Center;
+        bool found = false;
+        for (const TCandidate &c : cands)
+            if (clearAt(c.C)) {
+                at = c.C;
+                found = true;
+                break;
+            }
+        if (!found)
+            ++crowded;
+        placed.push_back(at);
+        r->SPCPos = at;
+        r->SPCStart = at;
+    }
+    return crowded;
+}
+
 void TSPCAligner::AlignPositions()
 {
     std::vector<TObjectViewRect *> left, right, top, bottom;
@@ -1283,7 +1445,10 @@ void TObjViewDrawer::AlignAndDrawSPC()
     FCrowdedPositions = 0;
     if (!FParams->DrawPositions() || !FRectList.ModelRect)
         return;
-    FCrowdedPositions = TSPCAligner(*this).AlignOutside();
+    // Numbers in circles without leaders stand on their parts; the other
+    // styles in rows round the view.
+    FCrowdedPositions =
+        FParams->PositionsType == 1 ? TSPCAligner(*this).AlignOnParts() : TSPCAligner(*this).AlignOutside();
     TOblBufer *rootBuf = FRectList.ModelRect->BlockBufer;
     for (TObjectViewRect *r : FRectList) {
         if (!r->DrawSPC || !r->Obj || r->Obj->ArtPos().isEmpty())
@@ -1294,7 +1459,7 @@ void TObjViewDrawer::AlignAndDrawSPC()
         const QString &text = r->Obj->ArtPos();
         switch (FParams->PositionsType) {
         case 0: TSPCDrawer::DrawAssembly(*buf, PosPnt(r->SPCStart), PosPnt(r->SPCPos), text); break;
-        case 1: TSPCDrawer::DrawAssemblyCircle(*buf, PosPnt(r->Center), text); break;
+        case 1: TSPCDrawer::DrawAssemblyCircle(*buf, PosPnt(r->SPCPos), text); break;
         case 2: TSPCDrawer::DrawAssemblyShelfCircle(*buf, PosPnt(r->SPCStart), PosPnt(r->SPCPos), text); break;
         default: break;
         }

@@ -212,6 +212,43 @@ TEST_F(ButtHelper, SignNumbersAndTexts)
     EXPECT_EQ(data.ButtList->Count(), 2);
 }
 
+// A designated sign of a band without a designation names the band by its
+// material's first line and its thickness, the thickness left out where the
+// name carries it already; a designation of blanks is none.
+TEST_F(ButtHelper, BandsWithoutADesignationNamedByMaterialAndThickness)
+{
+    const T2DLine bottom(T2DPoint{0, 0}, T2DPoint{600, 0});
+    const struct
+    {
+        const char *Sign, *Material;
+        double Thickness;
+        const char *Text;
+    } cases[] = {
+        {"К1", "ПВХ", 2, "К1"},
+        {"", "Кромка ПВХ Белая 2", 2, "Кромка ПВХ Белая 2"},
+        {"", "ПВХ 0,4", 0.4, "ПВХ 0,4"},
+        {"  ", "ПВХ", 0.4, "ПВХ 0.4 мм"},
+        {"", "АБС\nарт. 12", 2, "АБС 2 мм"},
+        {"", "", 1, "1 мм"},
+        {"", "", 0, "Кромка"},
+    };
+    Adv().ButtsDrawType = bdFull;
+    Adv().ButtsShowNumber = false;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Material);
+        FLayer.AllClear();
+        TButtHelperData data;
+        Data(data, false);
+        std::unique_ptr<TFurnButt> b = Band(QString::fromUtf8(c.Material));
+        b->SetSign(QString::fromUtf8(c.Sign));
+        b->SetThickness(c.Thickness);
+        TDrButtList l;
+        l.AddNew(*b, &bottom);
+        TButtHelper::Draw(data, l);
+        EXPECT_EQ(TextsOfSign(0), std::vector<QString>{QString::fromUtf8(c.Text)});
+    }
+}
+
 TEST_F(ButtHelper, NoSignsWhenSwitchedOff)
 {
     Adv().ButtsDrawType = bdNone;

@@ -723,9 +723,9 @@ TEST_F(FormatFit, EverySheetAtAStandardScaleOnAFormatThatHoldsIt)
 // The cabinet's door (596 by 716) fitted into A4 portrait with the text
 // height the host starts with: numbered band signs take the room the signs
 // need beside the part and their table the room it needs under it, and the
-// views keep the largest scale the rest allows (1:5; a room of 15 mm per
-// signed side took it down to 1:10, 60 % of the area empty). Without signs
-// it is 1:4.
+// views keep the largest scale the rest allows. Without signs it is 1:4;
+// with them 1:10, since each sign's leader shows beyond its 5 mm arrow (with
+// the leader hidden under the arrow the door held 1:5).
 TEST_F(FormatFit, BandSignsTakeTheRoomTheyNeed)
 {
     DraftState().ParRazmer80.htxtrn = 3.5;
@@ -735,7 +735,7 @@ TEST_F(FormatFit, BandSignsTakeTheRoomTheyNeed)
     {
         TButtDrawType Signs;
         double Scale;
-    } cases[] = {{bdNone, 1.0 / 4}, {bdShort, 1.0 / 5}};
+    } cases[] = {{bdNone, 1.0 / 4}, {bdShort, 1.0 / 10}};
     for (const auto &c : cases) {
         SCOPED_TRACE(int(c.Signs));
         Params().ActiveSet()->Drawing->AdvParams->ButtsDrawType = c.Signs;
