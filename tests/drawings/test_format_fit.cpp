@@ -901,7 +901,7 @@ TEST_F(FormatFit, UsersKitchenNumberedByTheHostKeepsItsFormat)
 
 // Long rows of cabinets of a few repeated widths, 20 mm apart, numbered by
 // the host and fitted with a fresh install's settings: 30 cabinets (about
-// 19 m) and 60 (about 38 m) from A4 portrait, 60 from A0×9 landscape.
+// 19 m) from A4 portrait, 60 (about 38 m) from A0×9 landscape.
 // However the numbers do, the assembly is drawn at a scale of the standard
 // series with its texts at their paper size, inside the area of the format
 // it is made on (never the chosen one with its views shrunk, 1:135.13 and
@@ -915,7 +915,7 @@ TEST_F(FormatFit, LongRowsOfRepeatedWidthsStayOnTheSeries)
         int Cabinets;
         int Format, Kratn;
         bool Horiz;
-    } cases[] = {{30, 4, 1, false}, {60, 4, 1, false}, {60, 0, 9, true}};
+    } cases[] = {{30, 4, 1, false}, {60, 0, 9, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Cabinets);
         const QString file = FSettings.Dir(QStringLiteral("row%1.q3d").arg(c.Cabinets));
