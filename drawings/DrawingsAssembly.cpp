@@ -55,6 +55,11 @@ std::unique_ptr<IDrawingProgress> TAssemblyViews::OpenProgress(int Count) const
     return p;
 }
 
+QString TAssemblyViews::PlacingText()
+{
+    return TranslateFormat("Размеры и позиции в масштабе 1:%s...", QString::number(1 / DraftState().mstb, 'g', 6));
+}
+
 double TAssemblyViews::ShtampOffset()
 {
     return 4 * DraftState().ParRazmer80.htxtrn / DraftState().mstb;
@@ -89,6 +94,27 @@ TFormProgressEvent TViewsProgressScope::Handler() const
 {
     IDrawingProgress *w = FWindow.get();
     return [w](double Progress, bool &Cancel, const QString &Info) { w->DoProgress(Progress, Cancel, Info); };
+}
+
+bool TViewsProgressScope::Placing(const QString &Info)
+{
+    if (!FWindow)
+        return false;
+    const double mstb = DraftState().mstb;
+    bool cancel = false;
+    FWindow->DoProgress(0, cancel, Info);
+    DraftState().mstb = mstb;
+    return cancel || FWindow->Cancel();
+}
+
+bool TViewsProgressScope::Placed()
+{
+    if (!FWindow)
+        return false;
+    const double mstb = DraftState().mstb;
+    FWindow->NextProgress();
+    DraftState().mstb = mstb;
+    return FWindow->Cancel();
 }
 
 void TViewsProgressScope::Close() noexcept
@@ -201,7 +227,10 @@ void TDrawingAssembly::DrawAssembly()
     const TCrDrawingParAssembly &params = *CreateDrawingsParams().ActiveSet()->Assembly;
     TDrawerListPositions list;
     ListViews(list, params.AsmViews);
-    TViewsProgressScope scope(list, OpenProgress(list.Count() + 1));
+    // A step for each view's projection, one for the choice of leaders and
+    // one for each view's numbers: on a long row the numbers take most of a
+    // layout's time.
+    TViewsProgressScope scope(list, OpenProgress(2 * list.Count() + 1));
 
     // Another scale of the same fitting: the views' projection is kept.
     const bool again = ViewsKept();
@@ -233,18 +262,26 @@ void TDrawingAssembly::DrawAssembly()
     if (FCancel)
         return;
     SetViewsKept();
-    scope.Close();
+    list.SetOnProgress(nullptr);
 
+    const QString placing = PlacingText();
     const double gap = params.ViewOffset / DraftState().mstb;
     for (int i = 0; i < list.Count(); ++i) {
         TObjViewDrawer &d = *list.Item(i);
+        FCancel = scope.Placing(placing);
+        if (FCancel)
+            return;
         // Dimensions first: the leaders' numbers go outside them.
         if (d.Params().ShowGabaritSizes && d.ViewType() != avStandart)
             d.DrawGabaritSizes(d.OblBufer());
         d.AlignAndDrawSPC();
         FCrowdedPositions += d.CrowdedPositions();
         PlaceAssemblyView(*this, list, d, gap, false, ViewArrangement() == 1);
+        FCancel = scope.Placed();
+        if (FCancel)
+            return;
     }
+    scope.Close();
     TOblBufer &layer = *OblOkn().TekBufer();
     for (int i = 0; i < list.Count(); ++i)
         list.Item(i)->DrawTo(layer);

@@ -40,6 +40,9 @@ protected:
     void ListViews(TDrawerListPositions &List, uint8_t AsmViews);
     // The caption and "Загрузка..." reported with the sheet scale kept.
     std::unique_ptr<IDrawingProgress> OpenProgress(int Count) const;
+    // The stage text while a view's dimensions and numbers are placed,
+    // with the scale tried.
+    static QString PlacingText();
     // Gap below the drawing for the title block: 4 text heights of paper.
     static double ShtampOffset();
     // Moves the title block of ASheet under the drawing of Layer, its right

@@ -19,6 +19,11 @@ public:
 
     IDrawingProgress &Window() const noexcept { return *FWindow; }
     TFormProgressEvent Handler() const;
+    // Reports the numbers of a view placed next (Info), the sheet scale
+    // kept; true when the user cancelled.
+    bool Placing(const QString &Info);
+    // One view's numbers placed; true when the user cancelled.
+    bool Placed();
     // Handlers dropped and the window closed.
     void Close() noexcept;
 

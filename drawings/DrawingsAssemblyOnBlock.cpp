@@ -102,7 +102,7 @@ void TDrawingAssemblyOnBlock::DrawAssembly()
     const bool door = kind == dotAssemblyOnDoor, box = kind == dotAssemblyOnBox;
     TDrawerListPositions list;
     ListViews(list, params.AsmViews);
-    TViewsProgressScope scope(list, OpenProgress(list.Count() + 1));
+    TViewsProgressScope scope(list, OpenProgress(2 * list.Count() + 1));
 
     // Another scale of the same fitting: the views' projection is kept.
     const bool again = ViewsKept();
@@ -135,14 +135,18 @@ void TDrawingAssemblyOnBlock::DrawAssembly()
     if (FCancel)
         return;
     SetViewsKept();
-    scope.Close();
+    list.SetOnProgress(nullptr);
 
     // Dimensions first: the leaders' numbers go outside them.
     if (door && list.IndexOf(FrontViewDrawer.get()) >= 0)
         FrontViewDrawer->DrawDoorsSizes();
+    const QString placing = PlacingText();
     const double gap = params.ViewOffset / DraftState().mstb;
     for (int i = 0; i < list.Count(); ++i) {
         TObjViewDrawer &d = *list.Item(i);
+        FCancel = scope.Placing(placing);
+        if (FCancel)
+            return;
         if (d.Params().ShowGabaritSizes && d.ViewType() != avStandart) {
             if (door || box)
                 d.DrawCustomGabaritSizes();
@@ -152,7 +156,11 @@ void TDrawingAssemblyOnBlock::DrawAssembly()
         d.AlignAndDrawSPC();
         FCrowdedPositions += d.CrowdedPositions();
         PlaceAssemblyView(*this, list, d, gap, true, ViewArrangement() == 1);
+        FCancel = scope.Placed();
+        if (FCancel)
+            return;
     }
+    scope.Close();
     TOblBufer &layer = *OblOkn().TekBufer();
     for (int i = 0; i < list.Count(); ++i)
         list.Item(i)->DrawTo(layer);

@@ -509,10 +509,63 @@ void TCustomDrawing::FitIntoFormat(double AMstb)
     } else
         FFormatShortage.FormatScale = series[size_t(readable)];
 
+    // No format holds it readably with its numbers apart. A drawn GOST frame
+    // is never kept at the chosen format with its views shrunk off the
+    // series: the sheet goes onto the largest format, in the orientation
+    // that takes the larger scale (the chosen one on a tie), at the largest
+    // standard scale at which its views fit there, its numbers apart or not.
+    // The largest room crowds the numbers least, and every text keeps its
+    // paper size.
+    if (there.Scale < 0 && sh.ShtampType == shtA4) {
+        std::vector<TSheetFormat> largest{chosen};
+        const auto paperOf = [](const TSheetFormat &F) {
+            const TBoundRect2P a = TShtampDrawer::FormatArea(F.Format, F.Kratn, false, 1);
+            return a.Width() * a.Height();
+        };
+        for (const TSheetFormat &f : larger) {
+            const double p = paperOf(f), top = paperOf(largest.front());
+            if (p > top * (1 + 1e-9))
+                largest = {f};
+            else if (p > top * (1 - 1e-9))
+                largest.push_back(f);
+        }
+        TSheetFormat best = largest.front();
+        TChoice bestChoice;
+        TPaperArrangement bestItems;
+        for (const TSheetFormat &f : largest) {
+            const TBoundRect2P area = TShtampDrawer::FormatArea(f.Format, f.Kratn, f.Horiz, listIndex);
+            TPaperArrangement a = ArrangePaperItems(area, sizes, gap, false);
+            const TChoice c = bestFit(a.Layouts, n - 1, true);
+            if (BuildCancelled())
+                return;
+            if (c.Scale >= 0 && (bestChoice.Scale < 0 || c.Scale < bestChoice.Scale)) {
+                best = f;
+                bestChoice = c;
+                bestItems = std::move(a);
+            }
+        }
+        const bool own = best.Format == chosen.Format && best.Kratn == chosen.Kratn && best.Horiz == chosen.Horiz;
+        FShtampDrawer->OwnFormat = best;
+        FDrawingArea = TShtampDrawer::FormatArea(best.Format, best.Kratn, best.Horiz, listIndex);
+        FFormatShortage.Short = true;
+        FFormatShortage.Moved = !own;
+        FFormatShortage.Format = TShtampDrawer::FormatName(best);
+        if (bestChoice.Scale >= 0) {
+            FFormatShortage.OnLargest = true;
+            build(bestChoice, bestItems.Layouts, bestItems.K);
+            FFormatShortage.FormatScale = FFormatShortage.Scale;
+            FFormatShortage.Crowded = known[size_t(bestChoice.Arrangement * n + bestChoice.Scale)].Crowded;
+            return;
+        }
+        // Not even there at any scale of the series (or not with its tables
+        // at their paper size): what follows shrinks it on that format.
+    }
+
     // Nothing holds the sheet readably, or its format can not change: it
     // stays on the chosen format at the largest standard scale it fits,
     // its tables reduced only when they do not go into the area at all.
     FFormatShortage.Short = true;
+    const TPaperArrangement here = ArrangePaperItems(FDrawingArea, sizes, gap, false);
     const TPaperArrangement reducing = ArrangePaperItems(FDrawingArea, sizes, gap, true);
     if (reducing.Layouts.empty())
         return;
@@ -520,7 +573,7 @@ void TCustomDrawing::FitIntoFormat(double AMstb)
     for (double k : reducing.K)
         reduced = std::min(reduced, k);
     FFormatShortage.TablesReduced = reduced;
-    const std::vector<TPaperLayout> &layouts = reduced < 1 ? reducing.Layouts : whole.Layouts;
+    const std::vector<TPaperLayout> &layouts = reduced < 1 ? reducing.Layouts : here.Layouts;
     // The largest standard scale at which it fits, its numbers apart or
     // not: no readable scale keeps them apart here, and crowded numbers at
     // their paper size still read better than views shrunk with their
@@ -529,7 +582,7 @@ void TCustomDrawing::FitIntoFormat(double AMstb)
     TChoice c = bestFit(layouts, n - 1, true);
     if (BuildCancelled())
         return;
-    const std::vector<double> &k = reduced < 1 ? reducing.K : whole.K;
+    const std::vector<double> &k = reduced < 1 ? reducing.K : here.K;
     if (c.Scale >= 0) {
         build(c, layouts, k);
         return;

@@ -100,6 +100,12 @@ public:
         QString Chosen;
         // No format held it: the largest format tried.
         QString Largest;
+        // No format held it readably with its position numbers apart: it was
+        // made on the largest format (Format; Moved when that is not the
+        // chosen one) at the largest standard scale that holds its views
+        // (Scale); Crowded: its numbers do not stand apart there.
+        bool OnLargest = false;
+        bool Crowded = false;
     };
     const TFormatShortage &FormatShortage() const noexcept { return FFormatShortage; }
 

@@ -635,10 +635,24 @@ QString TDrawingMaker::FormatShortageText(const QString &Name, const TCustomDraw
     const TShortage &f = Sheet.FormatShortage();
     const auto scaleText = [](double S) { return QStringLiteral("1:") + QString::number(1 / S, 'g', 6); };
     const QString readable = scaleText(TCustomDrawing::ReadableScale);
-    if (f.Moved) {
+    // The format the sheet was made on, with its paper size.
+    const TShtampDrawer::TSheetFormat made = Sheet.ShtampDrawer().FrameFormat();
+    const QString format = TranslateFormat("формат %s (%s)", TShtampDrawer::FormatName(made),
+                                           TShtampDrawer::FormatSizeText(made));
+    if (f.OnLargest) {
+        // One sentence: the format, its size, the scale and why.
+        QString line = TranslateFormat("«%s»: %s, масштаб %s — ни один формат до %s не вмещает его в масштабе до %s "
+                                       "с номерами позиций врозь, поэтому он сделан на наибольшем формате в "
+                                       "наибольшем масштабе, в котором помещаются его виды",
+                                       Name, format, scaleText(f.Scale), f.Largest, readable);
+        if (f.Crowded)
+            line += TranslateText(", и номера его позиций местами налезают друг на друга");
+        return line + QLatin1Char('.');
+    }
+    if (f.Moved && !f.ViewsShrunk && f.TablesReduced >= 1) {
         // The format and scale the sheet was made at, and in the same line
         // why the chosen format did not do.
-        QString line = TranslateFormat("«%s»: формат %s, масштаб %s", Name, f.Format, scaleText(f.Scale));
+        QString line = TranslateFormat("«%s»: %s, масштаб %s", Name, format, scaleText(f.Scale));
         switch (f.Reason) {
         case TShortage::rsTables:
             line += TranslateFormat(" — на %s не помещаются его таблицы", f.Chosen);
@@ -683,8 +697,13 @@ QString TDrawingMaker::FormatShortageText(const QString &Name, const TCustomDraw
 void TDrawingMaker::PutSheet(TCustomDrawing &Sheet, const QString &Name)
 {
     const QString told = FormatShortageText(Name, Sheet);
-    if (!told.isEmpty())
-        (Sheet.FormatShortage().Moved ? FFormatMoves : FFormatShortages) << told;
+    if (!told.isEmpty()) {
+        const TCustomDrawing::TFormatShortage &f = Sheet.FormatShortage();
+        (f.OnLargest                                           ? FFormatLargest
+         : f.Moved && !f.ViewsShrunk && f.TablesReduced >= 1 ? FFormatMoves
+                                                               : FFormatShortages)
+            << told;
+    }
     if (FDrawingsLibrary) {
         // Two sheets of one name (two blocks named alike) would leave only the
         // later in the library: the later takes a number.
@@ -873,6 +892,7 @@ void TDrawingMaker::Run(bool IsBeforeMake)
     FLibrarySheetNames.clear();
     FFormatShortages.clear();
     FFormatMoves.clear();
+    FFormatLargest.clear();
     const bool withSource = FSource != nullptr && FModel != nullptr;
     if (withSource && ModelIsEmpty(*FModel)) {
         // Every sheet would be an empty frame: the user is told instead.
@@ -1051,6 +1071,10 @@ void TDrawingMaker::Run(bool IsBeforeMake)
         host.ShowMessage(TranslateText("Выбранный в «Настройка штампа» формат не вмещает эти чертежи в читаемом масштабе "
                                        "с надписями и таблицами в натуральную величину, они сделаны на большем формате:") +
                          QLatin1Char('\n') + FFormatMoves.join(QLatin1Char('\n')));
+    if (!FFormatLargest.isEmpty())
+        host.ShowMessage(TranslateText("Ни один формат не вмещает эти чертежи в читаемом масштабе с номерами позиций "
+                                       "врозь:") +
+                         QLatin1Char('\n') + FFormatLargest.join(QLatin1Char('\n')));
     if (!FFormatShortages.isEmpty())
         host.ShowMessage(TranslateText("Выбранный в «Настройка штампа» формат мал для этих чертежей, они сделаны "
                                        "мельче, чем читаются:") +

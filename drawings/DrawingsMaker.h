@@ -266,6 +266,8 @@ private:
     QStringList FFormatShortages;
     // The sheets made on a larger format than the chosen one, with it.
     QStringList FFormatMoves;
+    // Sheets no format holds readably with their numbers apart, on the largest.
+    QStringList FFormatLargest;
     // The drawing object of the specification sheets.
     TDrawingObj FSpecifDrawingObj{nullptr};
 };

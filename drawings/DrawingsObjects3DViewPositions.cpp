@@ -18,6 +18,8 @@
 #include "kernel3d/Kernel3DIDs.h"
 #include "platform/SysUtils.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -352,6 +354,33 @@ private:
     double FMargin, FWidest = 0;
     std::vector<TEntry> FEntries;
 };
+
+// The rectangles of a view's numbers beyond the first of each number: of
+// the rectangles that show one number, the one the leaders' choice takes
+// (the smallest shape ratio that is not nought) stays.
+std::vector<TObjectViewRect *> PosRepeatedBeyondOne(TRectList &List)
+{
+    std::vector<TObjectViewRect *> r;
+    QHash<QString, std::vector<TObjectViewRect *>> byText;
+    std::vector<QString> order;
+    for (TObjectViewRect *x : List)
+        if (x->DrawSPC && x->Obj && !x->Obj->ArtPos().isEmpty()) {
+            std::vector<TObjectViewRect *> &g = byText[x->Obj->ArtPos()];
+            if (g.empty())
+                order.push_back(x->Obj->ArtPos());
+            g.push_back(x);
+        }
+    for (const QString &text : order) {
+        const std::vector<TObjectViewRect *> &g = byText[text];
+        if (g.size() < 2)
+            continue;
+        const TObjectViewRect *kept = PosPickByKoef(g);
+        for (TObjectViewRect *x : g)
+            if (x != kept)
+                r.push_back(x);
+    }
+    return r;
+}
 
 } // namespace
 
@@ -1303,6 +1332,23 @@ int TSPCAligner::AlignOutside()
         for (size_t k = top.size(); k < placed.size(); ++k)
             placed[k].Row = -1 - placed[k].Row;   // below
     }
+    // A leader that ended up running along a dimension's line (closer than
+    // a twentieth of a number's height, for longer than a quarter of it:
+    // more than a square crossing takes) counts as crowded, so that the fit
+    // looks for a scale where none does.
+    for (const TPlaced &p : placed) {
+        const TPosSeg l{T2DPoint{p.A, p.SY}, leaderEnd(p)};
+        const double near = boxH / 20;
+        for (const TBoundRect2P &d : dimAlong) {
+            // The line the widened box stands for.
+            const double cx = (d.BottomLeft.xp + d.TopRight.xp) / 2;
+            const TPosSeg line{T2DPoint{cx, d.BottomLeft.yp + u / 2}, T2DPoint{cx, d.TopRight.yp - u / 2}};
+            if (PosCloseRun(l, line, near) > boxH / 4) {
+                ++crowded;
+                break;
+            }
+        }
+    }
     for (const TPlaced &p : placed) {
         const bool above = p.Row >= 0;
         const int row = above ? p.Row : -1 - p.Row;
@@ -1447,8 +1493,33 @@ void TObjViewDrawer::AlignAndDrawSPC()
         return;
     // Numbers in circles without leaders stand on their parts; the other
     // styles in rows round the view.
-    FCrowdedPositions =
-        FParams->PositionsType == 1 ? TSPCAligner(*this).AlignOnParts() : TSPCAligner(*this).AlignOutside();
+    const auto align = [this] {
+        return FParams->PositionsType == 1 ? TSPCAligner(*this).AlignOnParts() : TSPCAligner(*this).AlignOutside();
+    };
+    FCrowdedPositions = align();
+    // Equal parts share a number. When every copy of it can not stand apart
+    // in this view, the number is drawn once in the view, on the part the
+    // leaders' choice prefers (drafting writes a number once, repeating it
+    // only where there is room), and the view is laid out again: otherwise
+    // a row of equal cabinets whose sides all carry one number crowds at
+    // every scale. The copies left out are only hidden for this layout;
+    // the next scale tried starts from all of them again.
+    struct THidden
+    {
+        std::vector<TObjectViewRect *> Rects;
+        ~THidden()
+        {
+            for (TObjectViewRect *r : Rects)
+                r->DrawSPC = true;
+        }
+    } hidden;
+    if (FCrowdedPositions > 0)
+        hidden.Rects = PosRepeatedBeyondOne(FRectList);
+    if (!hidden.Rects.empty()) {
+        for (TObjectViewRect *r : hidden.Rects)
+            r->DrawSPC = false;
+        FCrowdedPositions = align();
+    }
     TOblBufer *rootBuf = FRectList.ModelRect->BlockBufer;
     for (TObjectViewRect *r : FRectList) {
         if (!r->DrawSPC || !r->Obj || r->Obj->ArtPos().isEmpty())

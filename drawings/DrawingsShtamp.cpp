@@ -589,6 +589,15 @@ QString TShtampDrawer::FormatName(const TSheetFormat &AFormat)
            (AFormat.Horiz ? TranslateText(" альбомный") : TranslateText(" книжный"));
 }
 
+QString TShtampDrawer::FormatSizeText(const TSheetFormat &AFormat)
+{
+    // The frame's area lies 25 mm in from the left and 10, 5, 5 mm from the
+    // other edges (FormatArea).
+    const TBoundRect2P a = FormatArea(AFormat.Format, AFormat.Kratn, AFormat.Horiz, 1);
+    return TranslateFormat("%s×%s мм", QString::number(std::lround(a.TopRight.xp + 10)),
+                           QString::number(std::lround(a.TopRight.yp + 24)));
+}
+
 TShtampDrawer::TSheetFormat TShtampDrawer::FrameFormat() const
 {
     if (OwnFormat)

@@ -100,6 +100,8 @@ public:
     static QString FormatName(int AMashFormat, int AMashKratn);
     // "А3 альбомный", "А0×2 книжный".
     static QString FormatName(const TSheetFormat &AFormat);
+    // The sheet's paper size, width by height: "1682×1189 мм".
+    static QString FormatSizeText(const TSheetFormat &AFormat);
 
 private:
     // Reads AFileName into the temporary buffer without the legacy furniture

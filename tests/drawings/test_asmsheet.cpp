@@ -247,8 +247,9 @@ TEST_F(AsmSheet, ViewsAroundTheFront)
     }
 }
 
-// The progress window: its caption, one step per view and one more, the
-// loading line first with the sheet scale kept; a cancel during the second
+// The progress window: its caption, one step per view, one for the leaders and
+// one per view's dimensions and numbers (named with the scale),
+// the loading line first with the sheet scale kept; a cancel during the second
 // view leaves the sheet empty with Cancel set, the window closed and no
 // handler left on the drawers.
 TEST_F(AsmSheet, ProgressAndCancel)
@@ -265,14 +266,17 @@ TEST_F(AsmSheet, ProgressAndCancel)
         sheet.SetProgressFactory(Recording(log));
         sheet.DrawAction();
         EXPECT_EQ(log.Caption, QStringLiteral("Создание сборочного чертежа"));
-        EXPECT_EQ(log.Count, 4);
+        // A step per view's projection, one for the leaders' choice and one
+        // per view's dimensions and numbers.
+        EXPECT_EQ(log.Count, 7);
         ASSERT_FALSE(log.Infos.isEmpty());
         EXPECT_EQ(log.Infos[0], QStringLiteral("Загрузка..."));
         EXPECT_EQ(log.MstbInView, 0.5);
         EXPECT_FALSE(log.Open);
         EXPECT_EQ(sheet.Cancel(), cancelAt == 1);
         EXPECT_EQ(sheet.OblOkn().TekBufer()->Count() == 0, cancelAt == 1);
-        EXPECT_EQ(log.Steps, cancelAt == 1 ? 2 : 3);
+        EXPECT_EQ(log.Steps, cancelAt == 1 ? 2 : 6);
+        EXPECT_EQ(log.Infos.count(QStringLiteral("Размеры и позиции в масштабе 1:2...")), cancelAt == 1 ? 0 : 3);
         EXPECT_FALSE(sheet.FrontViewDrawer->OnProgress());
         EXPECT_FALSE(sheet.LeftViewDrawer->OnProgress());
     }

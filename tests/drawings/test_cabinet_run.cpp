@@ -976,8 +976,9 @@ TEST_F(CabinetRun, SpecificationSheetsFramedAsTheOthers)
                     continue;
                 const TListStamp &f = *sheet.ListStampOkn;
                 const TShtampDrawer::TSheetFormat format{f.Nomf, f.Kratf, f.Orienf == 0};
-                const QString named = QStringLiteral("«%1»: формат %2, масштаб 1:1")
-                                          .arg(w->Caption, TShtampDrawer::FormatName(format));
+                const QString named = QStringLiteral("«%1»: формат %2 (%3), масштаб 1:1")
+                                          .arg(w->Caption, TShtampDrawer::FormatName(format),
+                                               TShtampDrawer::FormatSizeText(format));
                 if (f.Nomf != 3 || f.Kratf != 1 || f.Orienf != 0)
                     EXPECT_TRUE(FHost.Messages.join('\n').contains(named)) << FHost.Messages.join('\n').toStdString();
                 else
@@ -1545,7 +1546,8 @@ TEST_F(CabinetRun, LongSpecificationGoesOverPages)
         const TListStamp &drawn = *w->Sheet().ListStampOkn;
         const TShtampDrawer::TSheetFormat format{drawn.Nomf, drawn.Kratf, drawn.Orienf == 0};
         if (TShtampDrawer::FormatName(format) != TShtampDrawer::FormatName({4, 1, false})) {
-            const QString named = QStringLiteral("«%1»: формат %2, масштаб 1:1").arg(w->Caption, TShtampDrawer::FormatName(format));
+            const QString named = QStringLiteral("«%1»: формат %2 (%3), масштаб 1:1")
+                                      .arg(w->Caption, TShtampDrawer::FormatName(format), TShtampDrawer::FormatSizeText(format));
             EXPECT_TRUE(FHost.Messages.join('\n').contains(named)) << FHost.Messages.join('\n').toStdString();
         }
         const int pages = int(look.Frames.size());

@@ -21,7 +21,9 @@
 #include "drawings/DrawingsDeliveryList.h"
 #include "drawings/DrawingsMaker.h"
 #include "drawings/DrawingsParams.h"
+#include "furniture/FastenersDrilling.h"
 #include "furniture/FurnArticles.h"
+#include "tools/NewArrangePositions.h"
 
 #include <QMap>
 
@@ -31,6 +33,7 @@
 #include <typeinfo>
 
 extern const char HostProgramDir[];
+extern const char DrawingsGoldenDir[];
 
 using namespace drawings;
 
@@ -78,6 +81,33 @@ bool Inside(const TBoundRect2P &Inner, const TBoundRect2P &Outer)
            Inner.TopRight.xp <= Outer.TopRight.xp + e && Inner.TopRight.yp <= Outer.TopRight.yp + e;
 }
 
+// The parts of Model numbered as the drafting host numbers them before a
+// run (its position check window: new positions only, by its own
+// comparison, with the position settings of the program): equal parts take
+// one number, so the sides of every cabinet share one and cabinets of one
+// width share theirs.
+bool NumberAsTheHostDoes(TModel3D &Model, THoleDrilling *Drilling)
+{
+    NewArrangePositions::TAutoPositionMaker maker(Drilling, Model.DS() ? Model.DS()->Environment() : nullptr);
+    TList3D list;
+    NewArrangePositions::TAutoPositionMaker::FillArrangeListFromObjectList(&Model, list);
+    maker.SetOptions(VtParams->FurnPositions());
+    maker.SetArrangeMode(apmNew);
+    maker.SetCheckForWrongArtPos(true);
+    return maker.Arrange(list, nullptr);
+}
+
+// A run's host that numbers the model as the drafting host's window does.
+class TNumberingMakerHost : public TQuietMakerHost
+{
+public:
+    bool CheckPositions(THoleDrilling &Drilling, TModel3D &Model) override
+    {
+        Drilling.DrillHoles();
+        return NumberAsTheHostDoes(Model, &Drilling);
+    }
+};
+
 class FormatFit : public DrawingsTest
 {
 protected:
@@ -86,6 +116,8 @@ protected:
           FFont(DraftState().ParRazmer80.FontName, QString())
     {
         RegisterFurnitureClasses();
+        // The program's settings as a fresh install reads them.
+        FSettings.Params()->Reload();
         SetDrawingMakerHost(&FHost);
         SetDrawingWindows(&FWindows);
         SetProgramFolders(QString::fromUtf8(HostProgramDir), FSettings.Settings);
@@ -123,6 +155,13 @@ protected:
         ASSERT_TRUE(FSource.Open(file, error)) << error.toStdString();
     }
 
+    // A model file as it stands (read as the drafting host reads it).
+    void OpenFile(const QString &File)
+    {
+        QString error;
+        ASSERT_TRUE(FSource.Open(File, error)) << error.toStdString();
+    }
+
     void Run()
     {
         FWindows.Items.clear();
@@ -135,7 +174,7 @@ protected:
     TDraftValueScope<double> FMstb;
     TDraftValueScope<double> FHeight;
     TDraftValueScope<QString> FFont;
-    TQuietMakerHost FHost;
+    TNumberingMakerHost FHost;
     THostSheetWindows FWindows;
     TModelFileSource FSource;
 };
@@ -173,7 +212,8 @@ TEST_F(FormatFit, StandardScalesAndLargerFormatToldOnce)
             EXPECT_TRUE(Inside(Content(w->Sheet()), TShtampDrawer::FormatArea(f.Nomf, f.Kratf, f.Orienf == 0, 1)));
             if (w->Caption.endsWith(QStringLiteral("СБ"))) {
                 asmScale = scale;
-                asmFormat = TShtampDrawer::FormatName({f.Nomf, f.Kratf, f.Orienf == 0});
+                asmFormat = TShtampDrawer::FormatName({f.Nomf, f.Kratf, f.Orienf == 0}) + QStringLiteral(" (") +
+                            TShtampDrawer::FormatSizeText({f.Nomf, f.Kratf, f.Orienf == 0}).chopped(3);
             } else
                 EXPECT_EQ(TShtampDrawer::FormatName({f.Nomf, f.Kratf, f.Orienf == 0}),
                           TShtampDrawer::FormatName({3, 1, false}));
@@ -186,7 +226,7 @@ TEST_F(FormatFit, StandardScalesAndLargerFormatToldOnce)
         const QString text = FHost.Messages[0];
         // Only the kitchen's own assembly is too large for A3.
         EXPECT_EQ(text.count(QStringLiteral("«")), 2) << text.toStdString();   // with «Настройка штампа»
-        EXPECT_TRUE(text.contains(QStringLiteral("СБ»: формат ") + asmFormat + QStringLiteral(", масштаб 1:") +
+        EXPECT_TRUE(text.contains(QStringLiteral("СБ»: формат ") + asmFormat + QStringLiteral(" мм), масштаб 1:") +
                                   QString::number(1 / asmScale, 'g', 6)))
             << text.toStdString();
         EXPECT_GE(asmScale, TCustomDrawing::ReadableScale * (1 - 1e-9));
@@ -435,7 +475,8 @@ TEST_F(FormatFitSheets, LongKitchenGoesOntoTheFormatThatHoldsIt)
     EXPECT_EQ(ScaleText(sheet->OblOkn().Items(1)->MstbW), ScaleText(0.1));
     EXPECT_TRUE(Inside(Content(sheet->OblOkn()), TShtampDrawer::FormatArea(f.Format, f.Kratn, f.Horiz, 1)));
     EXPECT_EQ(TDrawingMaker::FormatShortageText(QStringLiteral("Кухня.000_СБ"), *sheet).toStdString(),
-              "«Кухня.000_СБ»: формат А0×4 альбомный, масштаб 1:10 — на А4 книжный его виды не помещаются и в "
+              "«Кухня.000_СБ»: формат А0×4 альбомный (3364×1189 мм), масштаб 1:10 — на А4 книжный его виды не "
+              "помещаются и в "
               "масштабе 1:50");
 }
 
@@ -443,8 +484,7 @@ TEST_F(FormatFitSheets, LongKitchenGoesOntoTheFormatThatHoldsIt)
 // largest format: its numbers stand apart at 1:10 only, where no format
 // holds it. It stays on A0×9 at the largest scale of the series that holds
 // it, numbers crowded but at their paper size, and the run's line says so
-// with real numbers: the scale it was made at, the scale and the largest
-// format the search went to.
+// in one sentence: the format, its size, the scale and why.
 TEST_F(FormatFitSheets, KitchenNoFormatHoldsIsToldWithRealNumbers)
 {
     kitchen::MakeKitchen(FDesigner, FArticle.get(), 60);
@@ -457,9 +497,13 @@ TEST_F(FormatFitSheets, KitchenNoFormatHoldsIsToldWithRealNumbers)
     EXPECT_TRUE(InSeries(scale)) << ScaleText(scale);
     EXPECT_EQ(TShtampDrawer::FormatName(f).toStdString(), "А0×9 альбомный");
     EXPECT_TRUE(Inside(Content(on9->OblOkn()), TShtampDrawer::FormatArea(f.Format, f.Kratn, f.Horiz, 1)));
+    EXPECT_TRUE(told.OnLargest);
     EXPECT_EQ(TDrawingMaker::FormatShortageText(QStringLiteral("Кухня.000_СБ"), *on9).toStdString(),
-              "«Кухня.000_СБ» сделан в масштабе 1:" + QString::number(1 / scale, 'g', 6).toStdString() +
-                  "; в масштабе 1:50 с номерами позиций врозь его не вмещает ни один формат до А0×9.");
+              "«Кухня.000_СБ»: формат А0×9 альбомный (7569×1189 мм), масштаб 1:" +
+                  QString::number(1 / scale, 'g', 6).toStdString() +
+                  " — ни один формат до А0×9 не вмещает его в масштабе до 1:50 с номерами позиций врозь, поэтому он "
+                  "сделан на наибольшем формате в наибольшем масштабе, в котором помещаются его виды" +
+                  (told.Crowded ? ", и номера его позиций местами налезают друг на друга." : "."));
 }
 
 namespace {
@@ -639,8 +683,9 @@ double SmallestText(const TOblOkn &Sheet)
 // its own frame, which is the chosen format unless the run's message names
 // the sheet with a larger one and why the chosen one did not do; the named
 // format and scale are the sheet's, at a readable scale. The kitchen's
-// assembly, which holds A0 landscape and A0×2 at 1:10 with its numbers
-// apart, goes onto A0 from the smaller formats and stays on A0×2.
+// assembly, numbered by the host (every side one number), holds A0
+// landscape and A0×2 at 1:10 with its numbers apart: it goes onto A0 from
+// the smaller formats and stays on A0×2.
 TEST_F(FormatFit, EverySheetAtAStandardScaleOnAFormatThatHoldsIt)
 {
     struct Case
@@ -649,12 +694,13 @@ TEST_F(FormatFit, EverySheetAtAStandardScaleOnAFormatThatHoldsIt)
         TShtampType Kind;
         int Format, Kratn;
         bool Horiz;
-        const char *KitchenAssembly;   // its format (at 1:10); null: not fitted
+        const char *KitchenAssembly;   // its format; null: not fitted
+        double KitchenScale;
     } cases[] = {
-        {"A4 portrait", shtA4, 4, 1, false, "А0 альбомный"},
-        {"A3 landscape", shtA4, 3, 1, true, "А0 альбомный"},
-        {"A0x2 landscape", shtA4, 0, 2, true, "А0×2 альбомный"},
-        {"furniture title block", shtMebShtamp, 4, 1, false, nullptr},
+        {"A4 portrait", shtA4, 4, 1, false, "А0 альбомный", 1.0 / 10},
+        {"A3 landscape", shtA4, 3, 1, true, "А0 альбомный", 1.0 / 10},
+        {"A0x2 landscape", shtA4, 0, 2, true, "А0×2 альбомный", 1.0 / 10},
+        {"furniture title block", shtMebShtamp, 4, 1, false, nullptr, 0},
     };
     // The specification sheets too: their tables are checked with the others.
     Params().ActiveSet()->Specif->FileFormats = uint8_t(1u << ffLDW);
@@ -665,7 +711,7 @@ TEST_F(FormatFit, EverySheetAtAStandardScaleOnAFormatThatHoldsIt)
             Format(c.Kind, c.Format, c.Kratn, c.Horiz);
             Run();
             ASSERT_GE(FWindows.Items.size(), 7u);
-            // "«name»: формат А3 альбомный, масштаб 1:20 — на А4 книжный …"
+            // "«name»: формат А3 альбомный (420×297 мм), масштаб 1:20 — на А4 книжный …"
             // per moved sheet, why it moved named with the chosen format.
             const QString chosen = TShtampDrawer::FormatName({c.Format, c.Kratn, c.Horiz});
             QMap<QString, QPair<QString, QString>> moved;
@@ -678,7 +724,7 @@ TEST_F(FormatFit, EverySheetAtAStandardScaleOnAFormatThatHoldsIt)
                         ASSERT_EQ(rest.size(), 2) << line.toStdString();
                         const QStringList why = rest[1].split(QStringLiteral(" — на ") + chosen + QLatin1Char(' '));
                         ASSERT_EQ(why.size(), 2) << line.toStdString();
-                        moved[line.mid(1, at - 1)] = {rest[0], why[0]};
+                        moved[line.mid(1, at - 1)] = {rest[0].section(QStringLiteral(" ("), 0, 0), why[0]};
                     }
                 }
             }
@@ -697,7 +743,7 @@ TEST_F(FormatFit, EverySheetAtAStandardScaleOnAFormatThatHoldsIt)
                 const TShtampDrawer::TSheetFormat f = FrameFormat(sheet);
                 if (kitchen && w->Caption.endsWith(QStringLiteral("СБ"))) {
                     EXPECT_EQ(TShtampDrawer::FormatName(f).toStdString(), c.KitchenAssembly);
-                    EXPECT_EQ(ScaleText(sheet.Items(1)->MstbW), ScaleText(0.1));
+                    EXPECT_EQ(ScaleText(sheet.Items(1)->MstbW), ScaleText(c.KitchenScale));
                 }
                 // A specification over pages stands beside its first frame
                 // (LongSpecificationGoesOverPages).
@@ -749,5 +795,168 @@ TEST_F(FormatFit, BandSignsTakeTheRoomTheyNeed)
         EXPECT_EQ(TShtampDrawer::FormatName(f), TShtampDrawer::FormatName({4, 1, false}));
         EXPECT_TRUE(Inside(Content(sheet), TShtampDrawer::FormatArea(4, 1, false, 1)));
         EXPECT_EQ(tablecells::TextsOutsideCells(sheet).join("; ").toStdString(), "");
+    }
+}
+
+namespace {
+
+// The kitchen a user drew, not made by the tests: 15 cabinets in 11.5 m,
+// 400 to 1100 mm wide, some widths repeated, 20 mm apart.
+QString UsersKitchenFile()
+{
+    return QString::fromUtf8(DrawingsGoldenDir) + QStringLiteral("/../models/kitchen-15-cabinets.q3d");
+}
+
+// The format names of the GOST formats from A4 up in the order the run
+// tries them from A4 portrait, as an index of how far a sheet went.
+int FormatRank(const TShtampDrawer::TSheetFormat &F)
+{
+    const std::vector<TShtampDrawer::TSheetFormat> all = TCustomDrawing::LargerFormats({4, 1, false});
+    for (size_t i = 0; i < all.size(); ++i)
+        if (TShtampDrawer::FormatName(all[i]) == TShtampDrawer::FormatName(F))
+            return int(i) + 1;
+    return 0;
+}
+
+// The sheet window whose caption ends with Tail.
+TFakeSheetWindow *WindowEndingWith(const THostSheetWindows &W, const QString &Tail)
+{
+    for (auto &w : W.Items)
+        if (w->Caption.endsWith(Tail))
+            return w.get();
+    return nullptr;
+}
+
+} // namespace
+
+// The user's kitchen numbered by the host before the run, as a fresh
+// install does (the sides of every cabinet one number, equal parts of
+// cabinets of one width one), fitted into A0×2 landscape, A3 landscape
+// and A4 portrait. A number that several parts share need not stand apart
+// from itself: the assembly keeps A0×2 at 1:10 (it went onto A0×3 at 1:5,
+// told that its numbers crowd on A0×2 at every readable scale), and from
+// the smaller formats it goes no further than A0×2, its numbers apart.
+TEST_F(FormatFit, UsersKitchenNumberedByTheHostKeepsItsFormat)
+{
+    OpenFile(UsersKitchenFile());
+    struct Case
+    {
+        const char *Name;
+        int Format, Kratn;
+        bool Horiz;
+    } cases[] = {{"A0x2 landscape", 0, 2, true}, {"A3 landscape", 3, 1, true}, {"A4 portrait", 4, 1, false}};
+    const TShtampDrawer::TSheetFormat a0x2{0, 2, true};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Format(shtA4, c.Format, c.Kratn, c.Horiz);
+        Run();
+        // The host's numbering: the 30 sides share one number.
+        QMap<QString, int> uses;
+        const auto walk = [&](const T3DObjectList &L, const auto &Self) -> void {
+            for (int i = 0; i < L.Count(); ++i) {
+                TObject3D *o = L[i];
+                if (dynamic_cast<TFurnPanel *>(o))
+                    ++uses[o->ArtPos()];
+                else if (auto *list = dynamic_cast<T3DObjectList *>(o))
+                    Self(*list, Self);
+            }
+        };
+        walk(*FSource.Model(), walk);
+        EXPECT_FALSE(uses.contains(QString()));
+        EXPECT_GE(*std::max_element(uses.begin(), uses.end()), 30);
+        TFakeSheetWindow *assembly = WindowEndingWith(FWindows, QStringLiteral("СБ"));
+        ASSERT_NE(assembly, nullptr) << FWindows.Captions().join("; ").toStdString();
+        const TOblOkn &sheet = assembly->Sheet();
+        const TShtampDrawer::TSheetFormat f = FrameFormat(sheet);
+        const double scale = sheet.Items(1)->MstbW;
+        const std::string told = FHost.Messages.join('\n').toStdString();
+        EXPECT_TRUE(InSeries(scale)) << ScaleText(scale);
+        EXPECT_TRUE(Inside(Content(sheet), TShtampDrawer::FormatArea(f.Format, f.Kratn, f.Horiz, 1)));
+        EXPECT_EQ(told.find("налезают"), std::string::npos) << told;
+        EXPECT_EQ(told.find("мельче"), std::string::npos) << told;
+        if (c.Kratn == 2) {
+            EXPECT_EQ(TShtampDrawer::FormatName(f).toStdString(), "А0×2 альбомный") << told;
+            EXPECT_EQ(ScaleText(scale), ScaleText(0.1));
+        } else {
+            EXPECT_LE(FormatRank(f), FormatRank(a0x2)) << TShtampDrawer::FormatName(f).toStdString();
+            EXPECT_GE(scale, TCustomDrawing::ReadableScale * (1 - 1e-9)) << ScaleText(scale);
+        }
+        if (c.Format != 3)
+            continue;
+        // Block sheets ("…СБ на Шкаф 3") stay on A3 landscape, at a
+        // readable scale of the series.
+        int blocks = 0;
+        for (auto &w : FWindows.Items) {
+            if (!w->Caption.contains(QStringLiteral("СБ на ")))
+                continue;
+            ++blocks;
+            const TOblOkn &b = w->Sheet();
+            EXPECT_EQ(TShtampDrawer::FormatName(FrameFormat(b)).toStdString(), "А3 альбомный") << w->Caption.toStdString();
+            EXPECT_TRUE(InSeries(b.Items(1)->MstbW)) << w->Caption.toStdString();
+            EXPECT_GE(b.Items(1)->MstbW, TCustomDrawing::ReadableScale * (1 - 1e-9)) << w->Caption.toStdString();
+        }
+        EXPECT_EQ(blocks, 15) << FWindows.Captions().join("; ").toStdString();
+    }
+}
+
+// Long rows of cabinets of a few repeated widths, 20 mm apart, numbered by
+// the host and fitted with a fresh install's settings: 30 cabinets (about
+// 19 m) from A4 portrait, 60 (about 38 m) from A0×9 landscape.
+// However the numbers do, the assembly is drawn at a scale of the standard
+// series with its texts at their paper size, inside the area of the format
+// it is made on (never the chosen one with its views shrunk, 1:135.13 and
+// 1:267.13 before), and its line, when there is one, says in one sentence
+// which format, how large, at what scale and why.
+TEST_F(FormatFit, LongRowsOfRepeatedWidthsStayOnTheSeries)
+{
+    const double widths[] = {600, 400, 800, 600, 450, 900};
+    struct Case
+    {
+        int Cabinets;
+        int Format, Kratn;
+        bool Horiz;
+    } cases[] = {{30, 4, 1, false}, {60, 0, 9, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Cabinets);
+        const QString file = FSettings.Dir(QStringLiteral("row%1.q3d").arg(c.Cabinets));
+        cabinet::WriteModelFile(file, [&](TDesigner3D &DS, TFurnArticle *A) {
+            A->SetName(QStringLiteral("Кухня"));
+            double x = 0;
+            for (int i = 0; i < c.Cabinets; ++i) {
+                const double w = widths[size_t(i) % std::size(widths)];
+                cabinet::AddCabinet(DS.Model(), QStringLiteral("Шкаф %1").arg(i + 1), w, x, {});
+                x += w + 20;
+            }
+        });
+        OpenFile(file);
+        ASSERT_TRUE(NumberAsTheHostDoes(*FSource.Model(), nullptr));
+        Format(shtA4, c.Format, c.Kratn, c.Horiz);
+        TDrawingObj obj(FSource.Model());
+        obj.DrawingObjType = dotAssembly;
+        obj.FurnInfo = FSource.Article();
+        TDrawingAssembly sheet(&obj);
+        sheet.DrawAction();
+        const TOblOkn &okn = sheet.OblOkn();
+        const TShtampDrawer::TSheetFormat f = sheet.ShtampDrawer().FrameFormat();
+        const TCustomDrawing::TFormatShortage &told = sheet.FormatShortage();
+        for (int v = 1; v < okn.Count(); ++v)
+            EXPECT_TRUE(InSeries(okn.Items(v)->MstbW)) << ScaleText(okn.Items(v)->MstbW);
+        EXPECT_FALSE(told.ViewsShrunk);
+        EXPECT_GE(SmallestText(okn), 2.5 - 1e-6);
+        EXPECT_TRUE(Inside(Content(okn), TShtampDrawer::FormatArea(f.Format, f.Kratn, f.Horiz, 1)))
+            << TShtampDrawer::FormatName(f).toStdString();
+        const QString line = TDrawingMaker::FormatShortageText(QStringLiteral("Кухня_СБ"), sheet);
+        if (line.isEmpty()) {
+            // Nothing to tell: the chosen format holds it readably.
+            EXPECT_EQ(TShtampDrawer::FormatName(f), TShtampDrawer::FormatName({c.Format, c.Kratn, c.Horiz}));
+            EXPECT_GE(okn.Items(1)->MstbW, TCustomDrawing::ReadableScale * (1 - 1e-9));
+            continue;
+        }
+        const QString scale = QStringLiteral("масштаб 1:") + QString::number(1 / okn.Items(1)->MstbW, 'g', 6);
+        EXPECT_TRUE(line.startsWith(QStringLiteral("«Кухня_СБ»: формат ") + TShtampDrawer::FormatName(f) + " (" +
+                                    TShtampDrawer::FormatSizeText(f) + "), " + scale + QStringLiteral(" — ")))
+            << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("; "))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("мельче"))) << line.toStdString();
     }
 }

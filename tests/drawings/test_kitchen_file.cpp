@@ -74,7 +74,7 @@ protected:
         set.SaveToLibrary = false;
         set.Specif->FileFormats = 0;
         QString error;
-        const QString file = QString::fromUtf8(DrawingsGoldenDir) + QStringLiteral("/kitchen-15-cabinets.q3d");
+        const QString file = QString::fromUtf8(DrawingsGoldenDir) + QStringLiteral("/../models/kitchen-15-cabinets.q3d");
         EXPECT_TRUE(FSource.Open(file, error)) << error.toStdString();
     }
     ~KitchenFile() override
