@@ -43,6 +43,8 @@ bool AddEdges(const T2DElemList &L, uint8_t Op, std::vector<TEdge> &Out)
                 x.Arc = false;   // no round to it: its chord
                 x.Sweep = 0;
             }
+            x.C0 = x.C;
+            x.R0 = x.R;
         } else if (e->IsCircle()) {
             // Two halves, counter-clockwise (the even-odd rule reads no
             // direction).
@@ -52,6 +54,8 @@ bool AddEdges(const T2DElemList &L, uint8_t Op, std::vector<TEdge> &Out)
             x.Arc = true;
             x.C = c.Center;
             x.R = c.CirRadius;
+            x.C0 = x.C;
+            x.R0 = x.R;
             x.Sweep = Pi;
             x.P1 = T2DPoint{c.Center.x + c.CirRadius, c.Center.y};
             x.P2 = T2DPoint{c.Center.x - c.CirRadius, c.Center.y};
