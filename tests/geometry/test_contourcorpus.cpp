@@ -457,9 +457,11 @@ TEST(ContourProperty, ArcsAlongEachOtherWithinAFewTolerances)
             SCOPED_TRACE("seed " + std::to_string(seed) + " eccentric circles");
             const int parts = result.total_part_count();
             T2DElemList a, b;
+            // (each draw in its own statement: the order of arguments is the compiler's)
             AddCircleOfTwoArcs(a, c, r, rnd.U(0, 2 * Pi));
-            const T2DPoint moved = PolarPoint2D(c, tol * rnd.U(0, 1.2), rnd.U(0, 2 * Pi));
-            AddCircleOfTwoArcs(b, moved, r + sign * tol * rnd.U(0.3, 2), rnd.U(0, 2 * Pi));
+            const double off = tol * rnd.U(0, 1.2), towards = rnd.U(0, 2 * Pi);
+            const double rb = r + sign * tol * rnd.U(0.3, 2), cut = rnd.U(0, 2 * Pi);
+            AddCircleOfTwoArcs(b, PolarPoint2D(c, off, towards), rb, cut);
             CheckBothOrders(a, b, checkRng, 3, 1);
             if (result.total_part_count() != parts)
                 failed.push_back(std::to_string(seed) + "c");
