@@ -196,7 +196,7 @@ TArrangementOutcome ArrangementOfEdges(TArrangementStore &st, uint8_t Mode, T2DE
         // than a copy of E changed afterwards).
         return TPiece{TEdge{a, b, E.C, E.R, E.Sweep, false, E.Op, E.Circle, E.Run,
                             T2DPoint{std::min(a.x, b.x), std::min(a.y, b.y)},
-                            T2DPoint{std::max(a.x, b.x), std::max(a.y, b.y)}, E.Src},
+                            T2DPoint{std::max(a.x, b.x), std::max(a.y, b.y)}, E.Src, E.C0, E.R0},
                       V1, V2};
     };
 
@@ -664,7 +664,7 @@ TArrangementOutcome ArrangementOfEdges(TArrangementStore &st, uint8_t Mode, T2DE
             if (c < 0)
                 continue;
             const int g = c >> 2, first = groupFirst[size_t(g)];
-            const T2DPoint m = middles[size_t(first)];
+            const T2DPoint m = OnRound(pieces[size_t(first)].G, middles[size_t(first)]);
             const T2DPoint t = TangentAt(pieces[size_t(first)].G, m);
             const T2DPoint n{-t.y, t.x};   // to the left
             const int ray = std::abs(n.x) >= std::abs(n.y) ? 0 : 1;

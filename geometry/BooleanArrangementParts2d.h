@@ -37,6 +37,12 @@ struct TEdge
     int Run = -1;          // a straight run's first point in the store's RunPoints (else -1)
     T2DPoint Min, Max;     // the box
     const T2DElement *Src = nullptr;   // the element it was cut from
+    // An arc's own round as drawn: its pieces' ends move to their vertices
+    // and their centres with them, by up to the tolerance, and where two
+    // rounds run closer than that apart the moved ones would swap sides.
+    // The sides are read against the rounds as drawn.
+    T2DPoint C0;
+    double R0 = 0;
 };
 
 inline double Cross(const T2DPoint &U, const T2DPoint &V)
@@ -256,12 +262,42 @@ inline int RayCrossings(const TEdge &E, const T2DPoint &M, int Axis, double Sign
     if ((b1 > mb) != (b2 > mb) && side * k < 0)
         ++n;
     if (E.Arc) {
-        const double dx = M.x - E.C.x, dy = M.y - E.C.y;
+        const double dx = M.x - E.C0.x, dy = M.y - E.C0.y;
         // A counter-clockwise arc lies on the right of its chord.
-        if (dx * dx + dy * dy < E.R * E.R && (E.Sweep > 0) == (side < 0))
+        if (dx * dx + dy * dy < E.R0 * E.R0 && (E.Sweep > 0) == (side < 0))
             ++n;
     }
     return n;
+}
+
+// The point of E's round as drawn nearest M (M itself on a line): where a
+// ray from a piece's middle starts.
+inline T2DPoint OnRound(const TEdge &E, const T2DPoint &M)
+{
+    if (!E.Arc)
+        return M;
+    const double dx = M.x - E.C0.x, dy = M.y - E.C0.y, r = std::hypot(dx, dy);
+    return r > 0 ? T2DPoint{E.C0.x + dx * E.R0 / r, E.C0.y + dy * E.R0 / r} : M;
+}
+
+// Whether the ray from M (on E's round, or within the tolerance of it)
+// along axis Axis in direction Sign meets the arc E once more, farther on:
+// an arc of more than half a turn whose middle the ray starts from bends
+// back across it.
+inline int FarCrossing(const TEdge &E, const T2DPoint &M, int Axis, double Sign)
+{
+    if (!E.Arc || std::abs(E.Sweep) <= Pi)
+        return 0;
+    const T2DPoint d = Axis == 0 ? T2DPoint{Sign, 0} : T2DPoint{0, Sign};
+    const T2DPoint w = Sub2D(M, E.C0);
+    const double b = w.x * d.x + w.y * d.y, c = w.x * w.x + w.y * w.y - E.R0 * E.R0, disc = b * b - c;
+    if (b >= 0 || !(disc > 0))
+        return 0;   // the round lies behind
+    const double t = -b + std::sqrt(disc);
+    if (!(t > 2 * Tol))
+        return 0;   // the crossing at M itself
+    const double u = ArcParam(E, AngleOf(E.C, T2DPoint{M.x + d.x * t, M.y + d.y * t}));
+    return u > 0 && u < 1 ? 1 : 0;
 }
 
 // The boxes of the pieces of both operands for the ray casts along either
@@ -409,6 +445,8 @@ public:
             const int key = FKeys[size_t(i)];
             if (key >> 1 != Skip)
                 n[key & 1] += RayCrossings(Pieces[size_t(i)].G, M, Axis, Sign);
+            else
+                n[key & 1] += FarCrossing(Pieces[size_t(i)].G, M, Axis, Sign);
         }
         return (n[0] & 1) | (n[1] & 1) << 1;
     }

@@ -43,6 +43,8 @@ bool AddEdges(const T2DElemList &L, uint8_t Op, std::vector<TEdge> &Out)
                 x.Arc = false;   // no round to it: its chord
                 x.Sweep = 0;
             }
+            x.C0 = x.C;
+            x.R0 = x.R;
         } else if (e->IsCircle()) {
             // Two halves, counter-clockwise (the even-odd rule reads no
             // direction).
@@ -52,6 +54,8 @@ bool AddEdges(const T2DElemList &L, uint8_t Op, std::vector<TEdge> &Out)
             x.Arc = true;
             x.C = c.Center;
             x.R = c.CirRadius;
+            x.C0 = x.C;
+            x.R0 = x.R;
             x.Sweep = Pi;
             x.P1 = T2DPoint{c.Center.x + c.CirRadius, c.Center.y};
             x.P2 = T2DPoint{c.Center.x - c.CirRadius, c.Center.y};
@@ -111,8 +115,24 @@ int Crossings(const TEdge &E, const TEdge &F, T2DPoint Out[2], bool &Touch)
         return 2;
     }
     const double dx = F.C.x - E.C.x, dy = F.C.y - E.C.y, d = std::hypot(dx, dy);
-    if (!(d > Tol))
-        return 0;   // the same round or nearly: the ends on each other cut them
+    if (!(d > Tol)) {
+        // The same round or nearly: the ends on each other cut them. But two
+        // rounds that part by more than the tolerance somewhere and cross
+        // cross at two points far apart, near no end, however near their
+        // centres lie: there each runs out of the other.
+        const double dr = E.R - F.R;
+        if (!(d > 0) || std::abs(dr) + d <= Tol)
+            return 0;
+        const T2DPoint u{dx / d, dy / d};
+        const double a = (d * d + dr * (E.R + F.R)) / (2 * d), h2 = E.R * E.R - a * a;
+        if (!(h2 >= Tol * Tol / 4))
+            return 0;
+        const double h = std::sqrt(h2);
+        const T2DPoint m{E.C.x + u.x * a, E.C.y + u.y * a};
+        Out[0] = T2DPoint{m.x - u.y * h, m.y + u.x * h};
+        Out[1] = T2DPoint{m.x + u.y * h, m.y - u.x * h};
+        return 2;
+    }
     const double outer = d - (E.R + F.R), inner = d - std::abs(E.R - F.R);
     const T2DPoint u{dx / d, dy / d};
     const double a = (d * d + E.R * E.R - F.R * F.R) / (2 * d), h2 = E.R * E.R - a * a;

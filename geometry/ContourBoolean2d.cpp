@@ -1896,6 +1896,12 @@ bool ContoursBooleanTo(const T2DElemList &A, const T2DElemList &B, uint8_t Mode,
     T2DElemList resultA, resultB;
     if (!ContoursBoolean(A, B, Mode, resultA, resultB))
         return false;
+    // One list holds the region's whole boundary: B's pieces of a
+    // subtraction run the region's way too (else the ordering cannot follow
+    // the pieces' direction and chains them plainly, and sums of signed
+    // areas read B's pieces with the wrong sign).
+    if (Mode == 0)
+        resultB.InvertDirection();
     BooleanMoveAll(resultA, Dest);
     BooleanMoveAll(resultB, Dest);
     return true;

@@ -41,5 +41,7 @@ bool ContoursBoolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, T
 bool ContoursBooleanInPlace(T2DElemList &A, T2DElemList &B, uint8_t Mode);
 
 // ContoursBoolean whose kept pieces, A's first, then B's, are moved to the end
-// of Dest (which must own its elements) on success.
+// of Dest (which must own its elements) on success; B's pieces of a
+// subtraction turned round (their order reversed too), so that every piece
+// in Dest bounds the region with it on its left.
 bool ContoursBooleanTo(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, T2DElemList &Dest);

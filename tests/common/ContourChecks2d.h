@@ -382,6 +382,37 @@ inline void CheckBoolean(const T2DElemList &A, const T2DElemList &B, uint8_t Mod
     }
 }
 
+// The booleans of A and B in either order of the operands, each checked as
+// above (kept pieces closed, region at random points, ordered in Rotations
+// rotations and Shuffles shuffles), and the pieces' signed areas held one to
+// another: the union and the intersection are one region whichever operand
+// comes first, and the union is A - B, A * B and B - A side by side. An
+// order that loses a region, or keeps a piece against the region's way,
+// fails here even where that order's own checks pass.
+inline void CheckBothOrders(const T2DElemList &A, const T2DElemList &B, std::mt19937_64 &Rng, int Rotations = 24,
+                            int Shuffles = 6)
+{
+    double area[2][3] = {}, length = 0;
+    for (int swap = 0; swap < 2; ++swap) {
+        const T2DElemList &a = swap ? B : A, &b = swap ? A : B;
+        SCOPED_TRACE(swap ? "operands swapped" : "operands in order");
+        for (uint8_t mode : {0, 1, 2}) {
+            SCOPED_TRACE("mode " + std::to_string(mode));
+            CheckBoolean(a, b, mode, Rng);
+            CheckOrderedArea(a, b, mode, Rng, Rotations, Shuffles);
+            T2DElemList pieces;
+            ASSERT_TRUE(KeptPieces(a, b, mode, pieces));
+            area[swap][mode] = SignedArea(pieces);
+            for (const T2DElement *e : pieces)
+                length += e->ObjLength();
+        }
+    }
+    const double bound = GeomAccuracy * length + 1e-9;
+    EXPECT_NEAR(area[1][1], area[0][1], bound) << "union in either order";
+    EXPECT_NEAR(area[1][2], area[0][2], bound) << "intersection in either order";
+    EXPECT_NEAR(area[0][0] + area[0][2] + area[1][0], area[0][1], bound) << "A - B, A * B and B - A against A + B";
+}
+
 // Outlines of pixel sets: rectilinear contours with integer vertices, whose
 // exact offsets are known cell by cell. A sharp (mitred) offset of such an
 // outline is its dilation (outwards) or erosion (inwards) by the square of

@@ -14,8 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include <cmath>
 
@@ -623,6 +627,84 @@ TEST_F(FurnPartsTest, CutListStoredFormAndAssign)
     EXPECT_EQ(copy[1]->Name(), QStringLiteral("B"));
     EXPECT_TRUE(copy.Owns(1));
     EXPECT_NE(copy[1], ref.get());
+}
+
+// The area of a section's even-odd region below and above the height Y,
+// summed over horizontal lines across its elements (arcs taken as fine
+// polylines): apart from the booleans and the ordering that ContourSide uses.
+void ScanAreasAbout(const T2DElemList &Section, double Y, double &Below, double &Above)
+{
+    std::vector<std::pair<T2DPoint, T2DPoint>> segs;
+    for (const T2DElement *e : Section) {
+        const int n = e->IsArc() ? 200 : 1;
+        T2DPoint prev;
+        e->PointOn(0, prev);
+        for (int k = 1; k <= n; ++k) {
+            T2DPoint p;
+            e->PointOn(double(k) / n, p);
+            segs.emplace_back(prev, p);
+            prev = p;
+        }
+    }
+    T2DPoint mn, mx;
+    Section.Gabarits(mn, mx);
+    Below = Above = 0;
+    const int lines = 4000;
+    const double step = (mx.y - mn.y) / lines;
+    std::vector<double> xs;
+    for (int i = 0; i < lines; ++i) {
+        const double y = mn.y + (i + 0.5) * step;
+        xs.clear();
+        for (const auto &[a, b] : segs)
+            if ((a.y > y) != (b.y > y))
+                xs.push_back(a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y));
+        std::sort(xs.begin(), xs.end());
+        double width = 0;
+        for (size_t k = 0; k + 1 < xs.size(); k += 2)
+            width += xs[k + 1] - xs[k];
+        (y < Y ? Below : Above) += width * step;
+    }
+}
+
+// Sections whose halves differ by a few percent, with holes touching the
+// outline and each other at vertices and a vertex on the line between the
+// halves; each also mirrored top to bottom (the other answer).
+TEST(FurnCut, SideOfTheSectionAsItsHalvesAreas)
+{
+    using TPolygon = std::vector<T2DPoint>;
+    const std::vector<TPolygon> section = {
+        {{0, 0}, {527.06660916795397, -155.6103168958285}, {549.43058481214712, -79.861452389688864},
+         {22.363975644193101, 75.74886450613964}},
+        {{141.32287445921415, -6.5347663783148775}, {11.18198782209655, 37.87443225306982},
+         {144.92317557956881, 5.6597882074150618}, {274.71529240607356, -39.930726194844432}},
+        {{147.60557702705552, 14.745331271378454}, {38.221405625743543, 57.341880228888328},
+         {154.13062793618158, 36.846285282182514}, {235.23925455584518, -0.82535968514342528}},
+        {{404.98740406956836, -83.895453462952446}, {325.47829704190713, -54.917915860371743},
+         {408.77097688264945, -71.080140616660188}, {538.24859699005049, -117.73588464275869}},
+        {{410.20927397209425, -66.208494667778297}, {282.1699509541379, -14.681104692797888},
+         {417.6639325201586, -40.958873165731745}, {545.70325553811495, -92.48626314071214}}};
+    const T2DPoint hole{399.02728614999768, -104.08292692084811};
+    const T2DPoint holeFrom{405.14860262280206, -105.89017477070995}, holeTo{392.90596967719324, -102.27567907098627};
+    for (const bool mirrored : {false, true}) {
+        SCOPED_TRACE(mirrored ? "mirrored" : "as drawn");
+        const auto at = [&](const T2DPoint &P) { return mirrored ? T2DPoint{P.x, -P.y} : P; };
+        std::unique_ptr<TFurnCut> c = TFurnCut::CreateTemp(nullptr);
+        T2DElemList &s = c->Contour();
+        for (const TPolygon &poly : section)
+            for (size_t i = 0; i < poly.size(); ++i) {
+                // Mirrored, each contour runs the other way to keep its sense.
+                const T2DPoint a = at(poly[i]), b = at(poly[(i + 1) % poly.size()]);
+                mirrored ? s.AddLine(b, a) : s.AddLine(a, b);
+            }
+        s.AddArc(at(holeFrom), at(holeTo), at(hole), false);   // a round hole, clockwise either way
+        s.AddArc(at(holeTo), at(holeFrom), at(hole), false);
+        T2DPoint mn, mx;
+        s.Gabarits(mn, mx);
+        double below = 0, above = 0;
+        ScanAreasAbout(s, (mn.y + mx.y) / 2, below, above);
+        ASSERT_GT(std::abs(below - above), 0.01 * (below + above));   // far beyond the scan's error
+        EXPECT_EQ(c->ContourSide(), below < above) << below << " below, " << above << " above";
+    }
 }
 
 TEST(FurnCut, SideOfTheSection)

@@ -7,9 +7,9 @@
 // the first contour's box centre) or "boolean" (all three modes are checked)
 // names the operation; "A" and "B" start the two contours; elements are
 // "line x1 y1 x2 y2", "arc x1 y1 x2 y2 cx cy ccw" (ccw 1 or 0) and
-// "circle cx cy r dir" (dir 1 or 0). A boolean case is also run with the
-// operands swapped, and its kept pieces are put in order in many orders
-// (CheckOrderedArea).
+// "circle cx cy r dir" (dir 1 or 0). A boolean case runs in both orders of
+// the operands, and its kept pieces are put in order in many orders
+// (CheckBothOrders).
 //
 // TV_CONTOUR_CORPUS=folder reads the corpus from another folder (the cases a
 // sweep wrote, say). TV_PROPERTY_SEEDS=first-last runs other seeds of the random test (a sweep
@@ -167,13 +167,7 @@ void RunCase(const TCorpusCase &C, std::mt19937_64 &Rng)
         CheckRoundJoins(C.A, C.HasRef ? C.Ref : BoxCentre(C.A), C.Dist);
         return;
     }
-    for (uint8_t mode : {0, 1, 2}) {
-        SCOPED_TRACE("mode " + std::to_string(mode));
-        CheckBoolean(C.A, C.B, mode, Rng);
-        CheckOrderedArea(C.A, C.B, mode, Rng);
-        SCOPED_TRACE("operands swapped");
-        CheckOrderedArea(C.B, C.A, mode, Rng);
-    }
+    CheckBothOrders(C.A, C.B, Rng);
 }
 
 
@@ -415,12 +409,8 @@ TEST(ContourProperty, RandomOffsetsAndBooleans)
 
         {
             const int before = result.total_part_count();
-            std::mt19937_64 orderRng(seed);
-            for (uint8_t mode : {0, 1, 2}) {
-                SCOPED_TRACE(tag + " mode " + std::to_string(mode));
-                CheckBoolean(two.A, two.B, mode, checkRng);
-                CheckOrderedArea(two.A, two.B, mode, orderRng, 3, 1);
-            }
+            SCOPED_TRACE(tag);
+            CheckBothOrders(two.A, two.B, checkRng, 3, 1);
             keep(before, "boolean", two, "booleans");
         }
         if (result.total_part_count() != parts)
@@ -433,6 +423,71 @@ TEST(ContourProperty, RandomOffsetsAndBooleans)
         for (const uint64_t s : failed)
             list += " " + std::to_string(s);
         std::printf("%zu of %lu seeds failed:%s\n", failed.size(), last - first + 1, list.c_str());
+    }
+}
+
+// Arcs lying along each other within a few tolerances, where the pieces are
+// merged into one edge over part of their length and not over the rest: two
+// circles whose radii and centres differ by about the tolerance (each of two
+// arcs, cut at its own angle), and a D (a chord and an arc of the circle's
+// centre 0.3 to 2 tolerances off it) against the circle. Seeds 1-200 of
+// each; TV_NEAR_ARCS_SEEDS=first-last sweeps others and lists the seeds that
+// fail.
+void AddCircleOfTwoArcs(T2DElemList &L, const T2DPoint &C, double R, double Cut)
+{
+    const T2DPoint p = PolarPoint2D(C, R, Cut), q = PolarPoint2D(C, R, Cut + Pi);
+    L.AddArc(p, q, C, true);
+    L.AddArc(q, p, C, true);
+}
+
+TEST(ContourProperty, ArcsAlongEachOtherWithinAFewTolerances)
+{
+    uint64_t first = 1, last = 200;
+    const char *range = std::getenv("TV_NEAR_ARCS_SEEDS");
+    const bool sweep = range && std::sscanf(range, "%lu-%lu", &first, &last) == 2;
+    const ::testing::TestResult &result = *::testing::UnitTest::GetInstance()->current_test_info()->result();
+    std::vector<std::string> failed;
+    for (uint64_t seed = first; seed <= last; ++seed) {
+        TShapes rnd(seed);
+        std::mt19937_64 checkRng(seed);
+        const T2DPoint c{rnd.U(-100, 100), rnd.U(-100, 100)};
+        const double r = rnd.U(10, 193), tol = GeomAccuracy;
+        const double sign = rnd.I(0, 1) ? 1 : -1;
+        {
+            SCOPED_TRACE("seed " + std::to_string(seed) + " eccentric circles");
+            const int parts = result.total_part_count();
+            T2DElemList a, b;
+            // (each draw in its own statement: the order of arguments is the compiler's)
+            AddCircleOfTwoArcs(a, c, r, rnd.U(0, 2 * Pi));
+            const double off = tol * rnd.U(0, 1.2), towards = rnd.U(0, 2 * Pi);
+            const double rb = r + sign * tol * rnd.U(0.3, 2), cut = rnd.U(0, 2 * Pi);
+            AddCircleOfTwoArcs(b, PolarPoint2D(c, off, towards), rb, cut);
+            CheckBothOrders(a, b, checkRng, 3, 1);
+            if (result.total_part_count() != parts)
+                failed.push_back(std::to_string(seed) + "c");
+        }
+        {
+            SCOPED_TRACE("seed " + std::to_string(seed) + " D against its circle");
+            const int parts = result.total_part_count();
+            T2DElemList a, d;
+            AddCircleOfTwoArcs(a, c, r, rnd.U(0, 2 * Pi));
+            const double from = rnd.U(0, 2 * Pi), sweepAngle = rnd.U(0.5, 2 * Pi - 0.3);
+            const double dr = r + sign * tol * rnd.U(0.3, 2);
+            const T2DPoint p = PolarPoint2D(c, dr, from), q = PolarPoint2D(c, dr, from + sweepAngle);
+            d.AddArc(p, q, c, true);
+            d.AddLine(q, p);
+            CheckBothOrders(a, d, checkRng, 3, 1);
+            if (result.total_part_count() != parts)
+                failed.push_back(std::to_string(seed) + "d");
+        }
+        if (HasFatalFailure() && !sweep)
+            return;
+    }
+    if (sweep) {
+        std::string list;
+        for (const std::string &s : failed)
+            list += " " + s;
+        std::printf("%zu of %lu pairs failed:%s\n", failed.size(), 2 * (last - first + 1), list.c_str());
     }
 }
 
