@@ -118,14 +118,14 @@ struct BandToolsTest : ::testing::Test
         Side(I)->PointOn(0.5, m);
         ClickPixel(Pixel(m));
     }
-    // A click on band sign Number: the inner end of its tick, clear of the
-    // side it starts on.
+    // A click on band sign Number: the middle of its box, where the marker
+    // stands clear of the side its leader starts on.
     void ClickSign(int Number)
     {
         const T2DElement *s = Ed()->ButtData().Objects(Number);
-        T2DPoint m;
-        s->AsList().Objects(0)->PointOn(1, m);
-        ClickPixel(Pixel(m));
+        T2DPoint lo, hi;
+        s->Gabarits(lo, hi);
+        ClickPixel(Pixel((lo + hi) * 0.5));
     }
     void Key(int K, Qt::KeyboardModifiers M = Qt::NoModifier)
     {
