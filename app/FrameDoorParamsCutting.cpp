@@ -2576,6 +2576,8 @@ void TDoorsFrameAdapterCutting::LoadControls()
     }
     f->SpeedButtonAllDoors->setChecked(true);
     f->SpeedButtonDoorClick(f->SpeedButtonAllDoors);
+    // No tool of the design before shows as chosen.
+    f->UpdateActionsChecked();
     FFirstLoadParams = false;
     FLoaded.reset();
     FLoadedPending = true;

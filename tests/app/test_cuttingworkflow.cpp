@@ -623,6 +623,8 @@ TEST(CuttingWorkflow, AValueRefusedByAClickElsewhereLeavesThePageShowingWhatIsDr
         EXPECT_EQ(nodes, 0);
         EXPECT_FALSE(f->GroupBoxEditor->isVisibleTo(f));
         EXPECT_EQ(f->FieldCount(0), 1);
+        for (QAction *a : f->tbStroit2D->actions())
+            EXPECT_FALSE(a->isChecked()) << a->text().toStdString();
     }
 }
 
