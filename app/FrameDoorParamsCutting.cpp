@@ -498,7 +498,10 @@ protected:
     void mousePressEvent(QMouseEvent *Event) override
     {
         FPressed = QPersistentModelIndex(indexAt(Event->position().toPoint()));
-        Held = true;
+        // A press whose button is already up comes late: a message box opened
+        // as the press took the focus from a field, and took its release.
+        // It chooses the node clicked but holds nothing: no release follows.
+        Held = QGuiApplication::mouseButtons().testFlag(Event->button());
         QTreeWidget::mousePressEvent(Event);
     }
     void mouseReleaseEvent(QMouseEvent *Event) override
@@ -847,7 +850,7 @@ void TFrmDoorParamsCutting::CreateControls()
             // The renderer draws its kept model until told it changed.
             if (TRenderer *r = FControl->DS()->Render())
                 r->SetModelChanged();
-            FControl->update();
+            RedrawView();
         }
     });
     // Whole counts of grid cells; more than 20 would be lines too dense to
@@ -1267,7 +1270,7 @@ void TFrmDoorParamsCutting::HideViewCursor()
     }
     if (FEditorAction)
         FEditorAction->HideEdge();
-    FControl->update();
+    RedrawView();
 }
 
 void TFrmDoorParamsCutting::SetupEditorAction()
@@ -1428,7 +1431,7 @@ void TFrmDoorParamsCutting::UpdateLayout()
     BuildPreview(FActiveDoorInd);
     ShowEditedCut();
     if (FControl)
-        FControl->update();
+        RedrawView();
     FAdapter->TakeLoadedState();
 }
 
@@ -1799,7 +1802,13 @@ void TFrmDoorParamsCutting::ViewAll()
         v->ViewAll(FBlocks[size_t(FActiveDoorInd)]);
     }
     RememberFit();
-    FControl->update();
+    RedrawView();
+}
+
+void TFrmDoorParamsCutting::RedrawView()
+{
+    if (FControl)
+        FControl->DS()->Repaint();
 }
 
 std::vector<double> TFrmDoorParamsCutting::CameraState() const
@@ -2099,7 +2108,7 @@ void TFrmDoorParamsCutting::HighlightField(TFieldRef Field)
     if (Field.Valid())
         if (TTriMesh *hot = FDoorFields[size_t(Field.Door)].HotMesh)
             hot->SetSelected(true);
-    FControl->update();
+    RedrawView();
 }
 
 // --- materials ------------------------------------------------------------------------------------
@@ -2298,7 +2307,7 @@ void TFrmDoorParamsCutting::ViewDrag(QEvent *Event)
     HighlightField(material ? field : SelectedField());
     if (field.Valid() || (t == QEvent::DragEnter && material))
         e->acceptProposedAction();
-    FControl->update();
+    RedrawView();
 }
 
 bool TFrmDoorParamsCutting::DoorPointAt(const QPoint &Pos, int &Door, T2DPoint &At) const
@@ -2567,6 +2576,8 @@ void TDoorsFrameAdapterCutting::LoadControls()
     }
     f->SpeedButtonAllDoors->setChecked(true);
     f->SpeedButtonDoorClick(f->SpeedButtonAllDoors);
+    // No tool of the design before shows as chosen.
+    f->UpdateActionsChecked();
     FFirstLoadParams = false;
     FLoaded.reset();
     FLoadedPending = true;

@@ -296,6 +296,9 @@ public:
     void SymmetrHoriz();
     void SymmetrVert();
     void ViewAll();
+    // The view paints again at once (the widget's own update leaves the
+    // picture of its GL window as it is).
+    void RedrawView();
     // Holds the lock during synchronous handlers; an update asked for
     // meanwhile runs when it is released.
     void SetLockUpdate(bool Value);

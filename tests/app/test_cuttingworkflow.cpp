@@ -484,102 +484,148 @@ TEST(CuttingWorkflow, AChosenCutLeavesThePageIdleAndTakesTypedEnds)
     EXPECT_EQ(f->EditedCut(), cuts[2].get());
 }
 
-// A cut end refused when the field is left by a click on the empty part of
-// the cut list: the message comes once the click is over, and the page goes
-// on showing what is drawn. The message box used to open inside the press,
-// took its release, and the tree waited for it for good, holding back every
-// rebuild: a line drawn then showed nowhere, and "Добавить" showed the
-// previous design's cuts. A new design starts clean.
+// A value refused when its field is left by a click on the empty part of the
+// cut list: the cut end's message comes once the click is over; the split
+// count's comes at once, as the press takes the focus, and its box takes the
+// press's release, as a real box does. Either way the page goes on showing
+// what is drawn. The tree used to wait for the lost release for good, holding
+// back every rebuild: a line drawn then showed nowhere, and "Добавить" showed
+// the previous design's cuts. A new design starts clean.
 TEST(CuttingWorkflow, AValueRefusedByAClickElsewhereLeavesThePageShowingWhatIsDrawn)
 {
-    TNewCuttingDesign d;
-    TFrmTalvenors &w = d.w;
-    QApplication::setActiveWindow(&w);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    TFrmDoorParamsCutting *f = CuttingAdapter(w)->Frame();
-    f->ComboBoxKolDoors->setCurrentIndex(2);
-    f->ComboBoxKolDoorsChange();
-    Settle();
-    const auto &cuts = CuttingAdapter(w)->Params()->Doors()->DoorAll()->Cuts();
-    f->EditorAction()->AddCut(T2DPoint{0, 300}, T2DPoint{3 * CuttingAdapter(w)->Params()->Doors()->Width(), 300});
-    f->EditorAction()->ContourChangedEx();
-    Settle();
-    ASSERT_EQ(cuts.size(), 1u);
-    QTreeWidget *tree = f->tvLayers;
-    // A box up while the button is held takes its release, as a real one
-    // does: the widget pressed then never gets it.
-    bool held = false, boxWhileHeld = false;
-    d.boxes.WhileUp = [&] { boxWhileHeld = boxWhileHeld || held; };
-    const auto clickAway = [&](QWidget *Target, const QPoint &At) {
-        boxWhileHeld = false;
-        held = true;
-        QTest::mousePress(Target, Qt::LeftButton, Qt::NoModifier, At);
-        Settle();
-        held = false;
-        if (!boxWhileHeld)
-            QTest::mouseRelease(Target, Qt::LeftButton, Qt::NoModifier, At);
-        Settle();
+    struct Case
+    {
+        const char *Name;
+        QString Typed;
+        QString Message;
     };
-
-    tree->setCurrentItem(NodeOfCut(tree, cuts[0].get()));
-    Settle();
-    ASSERT_EQ(f->EditedCut(), cuts[0].get());
-    QLineEdit *x2 = f->EditEnds[TFrmDoorParamsCutting::EndX2];
-    const QString shown = x2->text();
-    x2->setFocus(Qt::MouseFocusReason);
-    x2->selectAll();
-    QTest::keyClicks(x2, QStringLiteral("99999"));
-    d.boxes.Boxes.clear();
-    const QPoint empty(10, tree->viewport()->height() - 5);
-    ASSERT_EQ(tree->itemAt(empty), nullptr);
-    clickAway(tree->viewport(), empty);
-    ASSERT_EQ(d.boxes.Boxes.size(), 1u);
-    EXPECT_EQ(d.boxes.Boxes[0].Text, QStringLiteral("Значение поля \"Конец реза X\" должно быть в интервале от 0 до 1."));
-    EXPECT_EQ(x2->text(), shown);
-    EXPECT_FALSE(f->TreeHeld());
-    EXPECT_DOUBLE_EQ(cuts[0]->X2, 1);
-
-    // A line drawn then with "Отрезок" shows in the list and splits the door.
-    QStyleHints *hints = QGuiApplication::styleHints();
-    const int interval = hints->mouseDoubleClickInterval();
-    hints->setMouseDoubleClickInterval(0);
-    const auto restore = qScopeGuard([&] { hints->setMouseDoubleClickInterval(interval); });
-    const auto moveMouse = [f](const QPoint &At) {
-        QMouseEvent e(QEvent::MouseMove, QPointF(At), f->Control()->mapToGlobal(QPointF(At)), Qt::NoButton,
-                      Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(f->Control(), &e);
+    const Case cases[] = {
+        {"cut end", QStringLiteral("99999"),
+         QStringLiteral("Значение поля \"Конец реза X\" должно быть в интервале от 0 до 1.")},
+        {"split count", QStringLiteral("-5"),
+         QStringLiteral("Значение поля \"Количество частей\" должно быть в интервале от 2 до 100.")},
+        {"split count, a word", QStringLiteral("abc"),
+         QStringLiteral("Значение поля \"Количество частей\" должно быть в интервале от 2 до 100.")},
     };
-    const int fields = f->FieldCount(1);
-    f->a1Line->trigger();
-    const double width = CuttingAdapter(w)->Params()->Doors()->Width();
-    const double height = CuttingAdapter(w)->Params()->Doors()->Height();
-    const QPoint top = ViewPoint(f, 1, width / 2, height), bottom = ViewPoint(f, 1, width / 2, 0);
-    for (const QPoint &at : {top, bottom}) {
-        moveMouse(at + QPoint(0, 20));
-        moveMouse(at);
-        QTest::mouseClick(f->Control(), Qt::LeftButton, Qt::NoModifier, at);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const bool end = c.Typed == QStringLiteral("99999");
+        TNewCuttingDesign d;
+        TFrmTalvenors &w = d.w;
+        QApplication::setActiveWindow(&w);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        // Wide enough for the tools' fields (a small test screen narrows the
+        // window's first size).
+        w.resize(1000, 760);
+        Settle();
+        TFrmDoorParamsCutting *f = CuttingAdapter(w)->Frame();
+        f->ComboBoxKolDoors->setCurrentIndex(2);
+        f->ComboBoxKolDoorsChange();
+        Settle();
+        const auto &cuts = CuttingAdapter(w)->Params()->Doors()->DoorAll()->Cuts();
+        f->EditorAction()->AddCut(T2DPoint{0, 300},
+                                  T2DPoint{3 * CuttingAdapter(w)->Params()->Doors()->Width(), 300});
+        f->EditorAction()->ContourChangedEx();
+        Settle();
+        ASSERT_EQ(cuts.size(), 1u);
+        QTreeWidget *tree = f->tvLayers;
+        // A box up while the button is held takes its release, as a real one
+        // does: the widget pressed never gets it, and the button is up.
+        QWidget box;
+        bool held = false, boxWhileHeld = false;
+        d.boxes.WhileUp = [&] {
+            if (!held || boxWhileHeld)
+                return;
+            boxWhileHeld = true;
+            QTest::mouseRelease(&box, Qt::LeftButton);
+        };
+        const auto clickAway = [&](QWidget *Target, const QPoint &At) {
+            boxWhileHeld = false;
+            held = true;
+            QTest::mousePress(Target, Qt::LeftButton, Qt::NoModifier, At);
+            Settle();
+            held = false;
+            if (!boxWhileHeld)
+                QTest::mouseRelease(Target, Qt::LeftButton, Qt::NoModifier, At);
+            Settle();
+        };
+
+        QLineEdit *field = nullptr;
+        QString shown;
+        if (end) {
+            tree->setCurrentItem(NodeOfCut(tree, cuts[0].get()));
+            Settle();
+            ASSERT_EQ(f->EditedCut(), cuts[0].get());
+            field = f->EditEnds[TFrmDoorParamsCutting::EndX2];
+        } else {
+            f->a1Razbit->trigger();
+            Settle();
+            for (QLineEdit *e : f->tbParamPanel->findChildren<QLineEdit *>())
+                if (e->isVisible())
+                    field = e;
+        }
+        ASSERT_NE(field, nullptr);
+        shown = field->text();
+        field->setFocus(Qt::MouseFocusReason);
+        field->selectAll();
+        QTest::keyClicks(field, c.Typed);
+        d.boxes.Boxes.clear();
+        const QPoint empty(10, tree->viewport()->height() - 5);
+        ASSERT_EQ(tree->itemAt(empty), nullptr);
+        clickAway(tree->viewport(), empty);
+        ASSERT_EQ(d.boxes.Boxes.size(), 1u);
+        EXPECT_EQ(d.boxes.Boxes[0].Text, c.Message);
+        EXPECT_EQ(boxWhileHeld, !end);
+        EXPECT_EQ(field->text(), shown);
+        EXPECT_FALSE(f->TreeHeld());
+        EXPECT_DOUBLE_EQ(cuts[0]->X2, 1);
+        d.boxes.WhileUp = nullptr;
+
+        // A line drawn then with "Отрезок" shows in the list and splits the door.
+        QStyleHints *hints = QGuiApplication::styleHints();
+        const int interval = hints->mouseDoubleClickInterval();
+        hints->setMouseDoubleClickInterval(0);
+        const auto restore = qScopeGuard([&] { hints->setMouseDoubleClickInterval(interval); });
+        const auto moveMouse = [f](const QPoint &At) {
+            QMouseEvent e(QEvent::MouseMove, QPointF(At), f->Control()->mapToGlobal(QPointF(At)), Qt::NoButton,
+                          Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(f->Control(), &e);
+        };
+        const int fields = f->FieldCount(1);
+        f->a1Line->trigger();
+        Settle();
+        const double width = CuttingAdapter(w)->Params()->Doors()->Width();
+        const double height = CuttingAdapter(w)->Params()->Doors()->Height();
+        const QPoint top = ViewPoint(f, 1, width / 2, height), bottom = ViewPoint(f, 1, width / 2, 0);
+        for (const QPoint &at : {top, bottom}) {
+            moveMouse(at + QPoint(0, 20));
+            moveMouse(at);
+            QTest::mouseClick(f->Control(), Qt::LeftButton, Qt::NoModifier, at);
+        }
+        Settle();
+        ASSERT_EQ(cuts.size(), 2u);
+        int nodes = 0;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            nodes += tree->topLevelItem(i)->childCount();
+        EXPECT_EQ(nodes, 2);
+        EXPECT_EQ(f->FieldCount(1), 2 * fields);   // across the first cut
+
+        // A new design starts clean: no cuts listed, none shown, no cut's ends.
+        d.boxes.Answers = {mrNo};
+        w.aEditCancel->trigger();
+        ASSERT_FALSE(w.Editing());
+        w.aAddNew->trigger();
+        Settle();
+        ASSERT_TRUE(w.Editing());
+        nodes = 0;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            nodes += tree->topLevelItem(i)->childCount();
+        EXPECT_EQ(nodes, 0);
+        EXPECT_FALSE(f->GroupBoxEditor->isVisibleTo(f));
+        EXPECT_EQ(f->FieldCount(0), 1);
+        for (QAction *a : f->tbStroit2D->actions())
+            EXPECT_FALSE(a->isChecked()) << a->text().toStdString();
     }
-    Settle();
-    ASSERT_EQ(cuts.size(), 2u);
-    int nodes = 0;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        nodes += tree->topLevelItem(i)->childCount();
-    EXPECT_EQ(nodes, 2);
-    EXPECT_EQ(f->FieldCount(1), 2 * fields);   // across the first cut
-
-    // A new design starts clean: no cuts listed, none shown, no cut's ends.
-    d.boxes.Answers = {mrNo};
-    w.aEditCancel->trigger();
-    ASSERT_FALSE(w.Editing());
-    w.aAddNew->trigger();
-    Settle();
-    ASSERT_TRUE(w.Editing());
-    nodes = 0;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        nodes += tree->topLevelItem(i)->childCount();
-    EXPECT_EQ(nodes, 0);
-    EXPECT_FALSE(f->GroupBoxEditor->isVisibleTo(f));
-    EXPECT_EQ(f->FieldCount(0), 1);
 }
 
 // A design only viewed: its door buttons as wide as the panel gives them

@@ -711,6 +711,25 @@ TEST_F(CuttingPageTest, DoorSizeBoxesRefuseWhatNoDoorCanHaveAndSayWhy)
     }
 }
 
+// "Сетка" shows and hides the grid at once: the view is asked to paint. The
+// page asked its widget, whose GL window kept its picture until the mouse
+// next moved over it.
+TEST_F(CuttingPageTest, TheGridButtonPaintsTheViewAtOnce)
+{
+    Load();
+    QToolBar *bar = F->findChild<QToolBar *>(QStringLiteral("tbView"));
+    ASSERT_NE(bar, nullptr);
+    QWidget *button = bar->widgetForAction(F->aGrid);
+    ASSERT_NE(button, nullptr);
+    const TDesigner3D *ds = F->Control()->DS();
+    for (const bool on : {!F->aGrid->isChecked(), F->aGrid->isChecked()}) {
+        const int asked = ds->RepaintRequests();
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(F->aGrid->isChecked(), on);
+        EXPECT_GT(ds->RepaintRequests(), asked) << on;
+    }
+}
+
 // The grid boxes take a whole count of 2 to 20 cells; anything else (99999
 // once became 9 without a word) is refused with the box named and its old
 // count shown again.
