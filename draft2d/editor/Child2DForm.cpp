@@ -13,6 +13,7 @@
 #include "draft2d/model/DraftHooks.h"
 #include "draft2d/model/DraftPick.h"
 #include "draft2d/model/DraftScreen.h"
+#include "draft2d/model/ElemStore.h"
 #include "draft2d/model/Typebuf.h"
 #include "draft2d/model/TypebufOkn.h"
 #include "draft2d/model/typeEl.h"
@@ -37,6 +38,9 @@
 #include <type_traits>
 
 #include <sys/mman.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -92,6 +96,20 @@ public:
             }
         }
         munmap(Start, Length);
+    }
+    // Every kept mapping given back to the system.
+    void Release() noexcept
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        for (int i = 0; i < FCount; ++i)
+            munmap(FKept[i].Start, FKept[i].Length);
+        FCount = 0;
+        FBytes = 0;
+    }
+    size_t Bytes()
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        return FBytes;
     }
 
 private:
@@ -285,6 +303,21 @@ Qt::CursorShape DraftCursorShape(int Kind)
     case 5: return Qt::ClosedHandCursor;
     default: return Qt::ArrowCursor;
     }
+}
+
+void ReleaseSheetMemory()
+{
+    PicturePool().Release();
+    ElemStore::ReleaseKept();
+#ifdef __GLIBC__
+    // The heap keeps the pages of what the windows freed in its arenas.
+    malloc_trim(0);
+#endif
+}
+
+size_t KeptSheetPictureBytes()
+{
+    return PicturePool().Bytes();
 }
 
 // ---------------------------------------------------------------------------

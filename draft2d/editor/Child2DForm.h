@@ -383,3 +383,9 @@ bool BeginCurrentSnapRaster();
 void AddCurrentSnapPoint(int Kind, const Pnt &P);
 // The application cursors by kind (1 picking, 3 point input, 5 panning).
 Qt::CursorShape DraftCursorShape(int Kind);
+// What the sheet windows keep for the next ones (the pictures of windows
+// gone, the blocks of their elements, the heap's free pages) given back to
+// the system: for the host when its last sheet window has gone.
+void ReleaseSheetMemory();
+// The bytes of pictures of windows gone kept for the next windows.
+size_t KeptSheetPictureBytes();

@@ -642,6 +642,18 @@ TChild2D *THost2D::NewHiddenWindow()
     }
     QMdiSubWindow *sub = FArea->addSubWindow(child);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // Once the last sheet has gone, what the windows kept for the next ones
+    // goes back to the system: a run's many sheets closed leave the host
+    // near where it started.
+    connect(sub, &QObject::destroyed, this, [this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (FArea->subWindowList().isEmpty())
+                    ReleaseSheetMemory();
+            },
+            Qt::QueuedConnection);
+    });
     // "Закрыть" of the file menu closes the window: its own menu binds no key
     // a second time.
     for (QAction *a : sub->systemMenu()->actions())

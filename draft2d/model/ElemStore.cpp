@@ -165,19 +165,25 @@ void FreeBlock(TBlock *B) noexcept
 void Retire(TArena &a) noexcept;
 void Settle(TArena &a) noexcept;
 
+// The thread's counted frees settled, its current block left and the
+// blocks it keeps freed.
+void LetGo(TArena &a) noexcept
+{
+    Settle(a);
+    Retire(a);
+    while (TBlock *b = a.Kept) {
+        a.Kept = KeptLink(b);
+        FreeBlock(b);
+    }
+    a.KeptBytes = 0;
+}
+
 struct THolder
 {
     ~THolder()
     {
         tGone = true;
-        TArena &a = tArena;
-        Settle(a);
-        Retire(a);
-        while (TBlock *b = a.Kept) {
-            a.Kept = KeptLink(b);
-            FreeBlock(b);
-        }
-        a.KeptBytes = 0;
+        LetGo(tArena);
     }
 };
 
@@ -345,6 +351,17 @@ void FreeList(void *P, std::size_t Bytes) noexcept
         return;
     }
     UnmapLarge(P, (Bytes + LargeBlockBytes - 1) & ~(LargeBlockBytes - 1));
+}
+
+void ReleaseKept() noexcept
+{
+    if (!tGone)
+        LetGo(tArena);
+}
+
+std::size_t KeptBytes() noexcept
+{
+    return tArena.KeptBytes;
 }
 
 namespace Detail {

@@ -41,6 +41,14 @@ inline constexpr std::size_t MinListBytes = std::size_t(256) << 10;
 void *AllocateList(std::size_t Bytes);
 void FreeList(void *P, std::size_t Bytes) noexcept;
 
+// The blocks the calling thread keeps for its next elements given back to
+// the system: its counted frees are settled and its current block is left
+// (let go at once when nothing cut from it lives). For a thread that has
+// freed the last of its documents; its next elements take fresh blocks.
+void ReleaseKept() noexcept;
+// The bytes of blocks the calling thread keeps for its next elements.
+std::size_t KeptBytes() noexcept;
+
 template <class T>
 struct TListAllocator
 {

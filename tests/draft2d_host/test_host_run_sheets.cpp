@@ -2,12 +2,14 @@
 // "Показать всё" on a part sheet puts the whole sheet where it can be seen
 // at the first press, and a sheet first seen after its window was resized
 // (maximized) shows whole without a press; a run that brings up no sheet
-// leaves the user's sheet current.
+// leaves the user's sheet current; the last sheet closed gives back
+// what the windows kept for the next ones.
 #include "HostRunSetup.h"
 #include "NullDialogs.h"
 #include "OneFileDialog.h"
 #include "TempSettings.h"
 
+#include "draft2d/model/ElemStore.h"
 #include "draft2d/model/TypebufOkn.h"
 #include "drawings/DrawingsReplaceWindows.h"
 
@@ -262,4 +264,41 @@ TEST_F(HostRunSheets, TheSheetInFrontStaysCurrentUnlessTheRunBringsSheetsUp)
     // Again, the replacement of the run's sheets cancelled.
     replace = false;
     runAndCheck("replacement cancelled", mine[2]);
+}
+
+// The run's sheets closed one by one: the pictures and element blocks the
+// windows keep for the next ones stay while a sheet is open and go back to
+// the system with the last one.
+TEST_F(HostRunSheets, ClosingTheLastSheetGivesBackWhatTheWindowsKept)
+{
+    Run();
+    const int made = int(Area->subWindowList().size());
+    ASSERT_GE(made, 2);
+    // The user brings each sheet up, so that each is drawn.
+    for (QMdiSubWindow *s : Area->subWindowList())
+        BringUp(s);
+    QAction *close = Item(QStringLiteral("Файл"), QStringLiteral("Закрыть"));
+    ASSERT_NE(close, nullptr);
+    Boxes.Answer = mrNo;
+    const auto closeFront = [&] {
+        close->trigger();
+        // The window goes at the next turn of the loop, the release after it.
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+    };
+    for (int i = 1; i < made; ++i)
+        closeFront();
+    ASSERT_EQ(Area->subWindowList().size(), 1);
+    EXPECT_GT(KeptSheetPictureBytes(), 0u);
+    EXPECT_GT(ElemStore::KeptBytes(), 0u);
+    closeFront();
+    ASSERT_TRUE(Area->subWindowList().isEmpty());
+    EXPECT_EQ(KeptSheetPictureBytes(), 0u);
+    EXPECT_EQ(ElemStore::KeptBytes(), 0u);
+    // The next run makes and draws its sheets as the first did.
+    Run();
+    EXPECT_EQ(int(Area->subWindowList().size()), made);
+    EXPECT_NE(BringUp(Area->subWindowList().front()), nullptr);
 }

@@ -1,7 +1,8 @@
 // The element store under the layers: elements that outlive the thread that
 // made them or are freed on another one, elements freed and made while a
-// thread ends, and layers large enough for the store's large blocks and
-// lists, read and written again; the readers over streams not in memory.
+// thread ends, blocks kept by a thread given back, and layers large enough
+// for the store's large blocks and lists, read and written again; the
+// readers over streams not in memory.
 #include "draft2d/model/ElemStore.h"
 #include "draft2d/model/RWFiles.h"
 #include "draft2d/model/TypebufOkn.h"
@@ -141,6 +142,27 @@ TEST_F(ElemStoreTest, LargeListsTakenPastKeptSmallBlocks)
             ElemStore::FreeList(p, ElemStore::MinListBytes);
         }
         ExpectLines(*Lines(3000), 3000);
+    }).join();
+}
+
+// A thread that gives back the blocks it keeps (its documents closed) keeps
+// the elements still alive, in its current block too, and makes its next
+// ones in fresh blocks; the block of the live ones goes with them (the leak
+// check at the end of the run sees it if not).
+TEST_F(ElemStoreTest, KeptBlocksGivenBackSpareTheLiveElements)
+{
+    std::thread([] {
+        std::unique_ptr<TOblBufer> gone = Lines(30000);
+        std::unique_ptr<TOblBufer> alive = Lines(100);
+        gone.reset();
+        EXPECT_GT(ElemStore::KeptBytes(), 0u);
+        ElemStore::ReleaseKept();
+        EXPECT_EQ(ElemStore::KeptBytes(), 0u);
+        ExpectLines(*alive, 100);
+        ExpectLines(*Lines(5000), 5000);
+        alive.reset();
+        ElemStore::ReleaseKept();
+        EXPECT_EQ(ElemStore::KeptBytes(), 0u);
     }).join();
 }
 
