@@ -739,6 +739,131 @@ bool PointInPolygon(const std::vector<T2DPoint> &Pts, const T2DPoint &P)
     return l.IsPointInside(P);
 }
 
+// Drops, until none is left, every edge of AEdges (each running with its
+// field on its left) that no other edge continues at its end or leads into
+// at its start. No field's boundary loses an edge, but a piece left over
+// where strips nearly coincide (within the tolerance) no longer leads the
+// ordering off a field's boundary, which would leave the field open.
+void DropDanglingEdges(T2DElemList &AEdges)
+{
+    struct TEnds
+    {
+        T2DPoint S, E;
+        bool Alive;
+    };
+    std::vector<TEnds> ends;
+    for (const T2DElement *e : AEdges) {
+        TEnds t{{}, {}, e != nullptr};
+        if (e) {
+            GetElemEndPoint(*e, true, t.S);
+            GetElemEndPoint(*e, false, t.E);
+        }
+        ends.push_back(t);
+    }
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (size_t i = 0; i < ends.size(); ++i) {
+            // A circle closes on itself.
+            if (!ends[i].Alive || IsEqualPoints2D(ends[i].S, ends[i].E))
+                continue;
+            bool next = false, prev = false;
+            for (size_t j = 0; j < ends.size() && !(next && prev); ++j)
+                if (j != i && ends[j].Alive) {
+                    next = next || IsEqualPoints2D(ends[i].E, ends[j].S);
+                    prev = prev || IsEqualPoints2D(ends[i].S, ends[j].E);
+                }
+            if (!next || !prev) {
+                ends[i].Alive = false;
+                changed = true;
+            }
+        }
+    }
+    for (int i = AEdges.Count() - 1; i >= 0; --i)
+        if (!ends[size_t(i)].Alive)
+            AEdges.Delete(i);
+}
+
+// Lines whose directions lie within GeomAccuracy of each other are never cut
+// at their crossing by the splitting, which takes them for parallel: a
+// band's square end across a door edge it nearly runs along, or the sides
+// of two bands of a narrow fan, would leave a field's boundary open there
+// and the field would be lost. Each list of ALists gets such lines cut at
+// their crossings (the same point on both), apart from where a line already
+// ends.
+void CutAtFlatCrossings(const std::vector<T2DElemList *> &ALists)
+{
+    struct TRef
+    {
+        int List, Index;
+        T2DPoint A, B, Min, Max;
+    };
+    std::vector<TRef> lines;
+    for (int k = 0; k < int(ALists.size()); ++k)
+        for (int i = 0; i < ALists[size_t(k)]->Count(); ++i) {
+            const T2DElement *e = ALists[size_t(k)]->Objects(i);
+            if (e && e->IsLine() && Distance2D(e->AsLine().Pos1, e->AsLine().Pos2) > Tol) {
+                const T2DPoint a = e->AsLine().Pos1, b = e->AsLine().Pos2;
+                lines.push_back({k, i, a, b, {std::min(a.x, b.x), std::min(a.y, b.y)},
+                                 {std::max(a.x, b.x), std::max(a.y, b.y)}});
+            }
+        }
+    std::vector<std::vector<T2DPoint>> cuts(lines.size());
+    const auto offer = [&](size_t L, const T2DPoint &X) {
+        if (!IsEqualPoints2D(X, lines[L].A) && !IsEqualPoints2D(X, lines[L].B))
+            cuts[L].push_back(X);
+    };
+    for (size_t i = 0; i < lines.size(); ++i)
+        for (size_t j = i + 1; j < lines.size(); ++j) {
+            const TRef &p = lines[i], &q = lines[j];
+            if (p.Min.x > q.Max.x || q.Min.x > p.Max.x || p.Min.y > q.Max.y || q.Min.y > p.Max.y)
+                continue;
+            T2DPoint x;
+            if (IntersectSegments2D(p.A, p.B, q.A, q.B, x))
+                continue;
+            const T2DPoint u = p.B - p.A, v = q.B - q.A;
+            const double a1 = Cross2D(v, p.A - q.A), a2 = Cross2D(v, p.B - q.A);
+            const double b1 = Cross2D(u, q.A - p.A), b2 = Cross2D(u, q.B - p.A);
+            if (!((a1 < 0 && a2 > 0) || (a1 > 0 && a2 < 0)) || !((b1 < 0 && b2 > 0) || (b1 > 0 && b2 < 0)))
+                continue;
+            x = AddScaled2D(p.A, u, a1 / (a1 - a2));
+            offer(i, x);
+            offer(j, x);
+        }
+    for (int k = 0; k < int(ALists.size()); ++k) {
+        T2DElemList &list = *ALists[size_t(k)];
+        bool any = false;
+        for (size_t l = 0; l < lines.size(); ++l)
+            any = any || (lines[l].List == k && !cuts[l].empty());
+        if (!any)
+            continue;
+        T2DElemList rebuilt;
+        size_t l = 0;
+        for (int i = 0; i < list.Count(); ++i) {
+            while (l < lines.size() && (lines[l].List < k || (lines[l].List == k && lines[l].Index < i)))
+                ++l;
+            const T2DElement *e = list.Objects(i);
+            if (l < lines.size() && lines[l].List == k && lines[l].Index == i && !cuts[l].empty()) {
+                const TRef &r = lines[l];
+                std::vector<T2DPoint> &c = cuts[l];
+                const T2DPoint d = r.B - r.A;
+                std::sort(c.begin(), c.end(),
+                          [&](const T2DPoint &m, const T2DPoint &n) { return Dot2D(m - r.A, d) < Dot2D(n - r.A, d); });
+                T2DPoint from = r.A;
+                for (const T2DPoint &to : c)
+                    if (!IsEqualPoints2D(from, to)) {
+                        rebuilt.AddLine(from, to);
+                        from = to;
+                    }
+                rebuilt.AddLine(from, r.B);
+            } else if (e) {
+                rebuilt.Add(e->MakeCopy());
+            }
+        }
+        list.Clear();
+        list.AddList(rebuilt, true);
+    }
+}
+
 } // namespace
 
 void TFurnDoorCutting::MakeSeparateProfiles(const TCuttingLineData &AData, TParamFurnCustom *AProfile,
@@ -798,6 +923,7 @@ void TFurnDoorCutting::CuttingFields(double W, double H, const std::vector<const
     door.AddRectangle(W, H);
     for (const T2DElemList *s : AStrips)
         stripEdges.AddList(*s, true);
+    CutAtFlatCrossings({&door, &stripEdges});
     all.SetOwnsObjects(false);
     all.AddList(door, false);
     all.AddList(stripEdges, false);
@@ -824,7 +950,14 @@ void TFurnDoorCutting::CuttingFields(double W, double H, const std::vector<const
         T2DPoint l, r;
         OffsetMidPoint(e, l, Tol);
         OffsetMidPoint(e, r, -Tol);
-        if (!inField(l) && inField(r))
+        bool left = inField(l), right = inField(r);
+        // Within the tolerance of the door's edge one side lies outside the
+        // door: the side clear of the strips is then the field's.
+        if (left == right) {
+            left = StripsHolding(l, AStrips, boxes) == 0;
+            right = StripsHolding(r, AStrips, boxes) == 0;
+        }
+        if (!left && right)
             e.InvertDirection();
     };
     T2DElemList kept[2];
@@ -844,13 +977,38 @@ void TFurnDoorCutting::CuttingFields(double W, double H, const std::vector<const
         if (StripsHolding(inner, AStrips, boxes) == 0)
             keep(*e);
     }
+    // A strip's piece inside the door bounds a field where a strip lies on
+    // one side of it only. Along the door's edge, within the tolerance and
+    // between points where the edge is cut, the door's own piece stands for
+    // it. A piece that comes that near the edge elsewhere still bounds the
+    // sliver between them (or leads to the edge), though one of its sides
+    // may lie outside the door.
+    std::vector<T2DPoint> doorCuts;
+    for (const T2DElement *e : doorPieces)
+        if (e && e->IsLine())
+            doorCuts.push_back(e->AsLine().Pos1);
+    const auto alongDoorEdge = [&](const T2DElement &e) {
+        if (!e.IsLine())
+            return false;
+        const T2DPoint &a = e.AsLine().Pos1, &b = e.AsLine().Pos2;
+        const auto near = [](double u, double v) { return std::abs(u) < Tol && std::abs(v) < Tol; };
+        if (!(near(a.x, b.x) || near(a.x - W, b.x - W) || near(a.y, b.y) || near(a.y - H, b.y - H)))
+            return false;
+        const auto cut = [&](const T2DPoint &p) {
+            return std::any_of(doorCuts.begin(), doorCuts.end(), [&](const T2DPoint &q) { return IsEqualPoints2D(p, q); });
+        };
+        return cut(a) && cut(b);
+    };
     for (const T2DElement *e : stripPieces) {
-        T2DPoint l, r;
+        T2DPoint m, l, r;
+        OffsetMidPoint(*e, m, 0);
+        if (!inDoor(m) || alongDoorEdge(*e))
+            continue;
         OffsetMidPoint(*e, l, Tol);
         OffsetMidPoint(*e, r, -Tol);
-        if (!inDoor(l) || !inDoor(r))
-            continue;
-        if (StripsHolding(l, AStrips, boxes) + StripsHolding(r, AStrips, boxes) > 1)
+        // Strips on both sides: the piece lies inside their union, however
+        // many overlap on one side.
+        if (StripsHolding(l, AStrips, boxes) > 0 && StripsHolding(r, AStrips, boxes) > 0)
             continue;
         keep(*e);
     }
@@ -864,6 +1022,7 @@ void TFurnDoorCutting::CuttingFields(double W, double H, const std::vector<const
     for (T2DElement *e : edges)
         if (e)
             fieldOnLeft(*e);
+    DropDanglingEdges(edges);
     AFields.AddAndOrder(edges);
 }
 
