@@ -29,6 +29,8 @@ constexpr uint8_t BooleanSubtract = 0;
 constexpr uint8_t BooleanIntersect = 2;
 // Lines shorter than this, cut pieces and sealing profiles alike, are slivers.
 constexpr double MinLineLength = 30;
+// Corners of the strips this near count as one point (see SnapStripCorners).
+constexpr double SnapTol = 2 * Tol;
 // The half-width of the strips that part the fields.
 constexpr double LowStrip = 0.1;
 
@@ -739,48 +741,166 @@ bool PointInPolygon(const std::vector<T2DPoint> &Pts, const T2DPoint &P)
     return l.IsPointInside(P);
 }
 
-// Drops, until none is left, every edge of AEdges (each running with its
-// field on its left) that no other edge continues at its end or leads into
-// at its start. No field's boundary loses an edge, but a piece left over
-// where strips nearly coincide (within the tolerance) no longer leads the
-// ordering off a field's boundary, which would leave the field open.
-void DropDanglingEdges(T2DElemList &AEdges)
+// Merges the lines of AList that overlap or touch along one line, as
+// MergeOverlappingElements, but only where every end of each lies within
+// the tolerance of the other's line: two sides of strips at a slightly
+// different slant that meet end to end are no line, and a line covering both
+// would stop short of where the longer one's neighbour goes on.
+void MergeRunsAlong(T2DElemList &AList)
 {
-    struct TEnds
-    {
-        T2DPoint S, E;
-        bool Alive;
+    const auto along = [](const T2DLine &A, const T2DLine &B) {
+        const T2DPoint d = B.Pos2 - B.Pos1;
+        const double len = d.Length();
+        return len > 0 && std::abs(Cross2D(d, A.Pos1 - B.Pos1)) <= Tol * len &&
+               std::abs(Cross2D(d, A.Pos2 - B.Pos1)) <= Tol * len;
     };
-    std::vector<TEnds> ends;
-    for (const T2DElement *e : AEdges) {
-        TEnds t{{}, {}, e != nullptr};
-        if (e) {
-            GetElemEndPoint(*e, true, t.S);
-            GetElemEndPoint(*e, false, t.E);
-        }
-        ends.push_back(t);
-    }
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (size_t i = 0; i < ends.size(); ++i) {
-            // A circle closes on itself.
-            if (!ends[i].Alive || IsEqualPoints2D(ends[i].S, ends[i].E))
+    for (int i = 0; i < AList.Count(); ++i) {
+        T2DElement *p = AList.Objects(i);
+        if (!p || !p->IsLine())
+            continue;
+        for (int j = i + 1; j < AList.Count(); ++j) {
+            const T2DElement *q = AList.Objects(j);
+            if (!q || !q->IsLine() || !along(p->AsLine(), q->AsLine()) || !along(q->AsLine(), p->AsLine()))
                 continue;
-            bool next = false, prev = false;
-            for (size_t j = 0; j < ends.size() && !(next && prev); ++j)
-                if (j != i && ends[j].Alive) {
-                    next = next || IsEqualPoints2D(ends[i].E, ends[j].S);
-                    prev = prev || IsEqualPoints2D(ends[i].S, ends[j].E);
+            const std::unique_ptr<T2DLine> merged = MergeCollinearLines(p->AsLine(), q->AsLine());
+            if (!merged)
+                continue;
+            AList.Delete(j);
+            merged->Data = p->Data;
+            p->Assign(*merged);
+            j = i;   // again from i + 1
+        }
+    }
+}
+
+// Keeps of AEdges (each running with its field on its left) only the closed
+// loops they form, loop after loop. From a point that several edges leave
+// the walk turns left the most, so that it keeps to one field where fields
+// touch at a corner; an edge that leads nowhere is dropped, and where two
+// pieces of strips that nearly coincide both lead from one point to another
+// the loop takes one of them and the other, left open, is dropped. Without
+// this such a piece would lead the ordering off the field's boundary and
+// the field would be lost.
+void KeepFieldLoops(T2DElemList &AEdges)
+{
+    struct TEdge
+    {
+        T2DPoint S, E, Out, In;   // the ends, the directions leaving S and reaching E
+        int InPath = -1;
+        bool Used = false;
+    };
+    std::vector<TEdge> edges;
+    std::vector<T2DElement *> elems;
+    for (T2DElement *e : AEdges) {
+        if (!e)
+            continue;
+        TEdge t;
+        GetElemEndPoint(*e, true, t.S);
+        GetElemEndPoint(*e, false, t.E);
+        T2DPoint m;
+        OffsetMidPoint(*e, m, 0);
+        t.Out = e->IsLine() ? t.E - t.S : m - t.S;
+        t.In = e->IsLine() ? t.E - t.S : t.E - m;
+        edges.push_back(t);
+        elems.push_back(e);
+    }
+    const int n = int(edges.size());
+    // By the start's x, to find the edges leaving a point.
+    std::vector<int> byX(size_t(n), 0);
+    for (int i = 0; i < n; ++i)
+        byX[size_t(i)] = i;
+    std::sort(byX.begin(), byX.end(), [&](int a, int b) { return edges[size_t(a)].S.x < edges[size_t(b)].S.x; });
+    const auto leaving = [&](const T2DPoint &P, auto &&F) {
+        auto it = std::lower_bound(byX.begin(), byX.end(), P.x - 2 * Tol,
+                                   [&](int a, double x) { return edges[size_t(a)].S.x < x; });
+        for (; it != byX.end() && edges[size_t(*it)].S.x <= P.x + 2 * Tol; ++it)
+            if (IsEqualPoints2D(edges[size_t(*it)].S, P))
+                F(*it);
+    };
+
+    std::vector<int> order, path;
+    for (int first = 0; first < n; ++first) {
+        if (edges[size_t(first)].Used)
+            continue;
+        edges[size_t(first)].Used = true;
+        edges[size_t(first)].InPath = 0;
+        path.assign(1, first);
+        while (!path.empty()) {
+            const TEdge &last = edges[size_t(path.back())];
+            const T2DPoint p = last.E;
+            // Back where the path passed: the loop since then is closed.
+            int from = -1, best = -1;
+            double bestTurn = 0;
+            leaving(p, [&](int j) {
+                const TEdge &c = edges[size_t(j)];
+                if (c.InPath >= 0)
+                    from = std::max(from, c.InPath);
+                else if (!c.Used) {
+                    const double turn = std::atan2(Cross2D(last.In, c.Out), Dot2D(last.In, c.Out));
+                    if (best < 0 || turn > bestTurn) {
+                        best = j;
+                        bestTurn = turn;
+                    }
                 }
-            if (!next || !prev) {
-                ends[i].Alive = false;
-                changed = true;
+            });
+            if (from >= 0) {
+                for (size_t k = size_t(from); k < path.size(); ++k) {
+                    order.push_back(path[k]);
+                    edges[size_t(path[k])].InPath = -1;
+                }
+                path.resize(size_t(from));
+            } else if (best >= 0) {
+                edges[size_t(best)].Used = true;
+                edges[size_t(best)].InPath = int(path.size());
+                path.push_back(best);
+            } else {
+                // A dead end: the edge is dropped, the walk goes on from its start.
+                edges[size_t(path.back())].InPath = -1;
+                path.pop_back();
             }
         }
     }
-    for (int i = AEdges.Count() - 1; i >= 0; --i)
-        if (!ends[size_t(i)].Alive)
-            AEdges.Delete(i);
+    std::vector<bool> kept(size_t(n), false);
+    for (int i : order)
+        kept[size_t(i)] = true;
+    // The loops' edges in order, the others freed.
+    const bool owns = AEdges.OwnsObjects();
+    AEdges.SetOwnsObjects(false);
+    AEdges.Clear();
+    AEdges.SetOwnsObjects(owns);
+    for (int i : order)
+        AEdges.Add(elems[size_t(i)]);
+    for (int i = 0; i < n; ++i)
+        if (owns && !kept[size_t(i)])
+            delete elems[size_t(i)];
+}
+
+// Corners of strips nearer than SnapTol to each other become one, those as
+// near to the door's edge move onto it. Strips of a narrow fan end almost at
+// one point and a strip's corner may stop a hair inside the door: the
+// pieces between such points are shorter than the tests of the cut can
+// tell apart, and the fields' boundaries would miss each other there.
+void SnapStripCorners(std::vector<T2DElemList> &AStrips, double W, double H)
+{
+    std::vector<T2DPoint> corners;
+    const auto snap = [&](T2DPoint &P) {
+        const auto same = std::find_if(corners.begin(), corners.end(),
+                                       [&](const T2DPoint &q) { return Distance2D(P, q) < SnapTol; });
+        if (same != corners.end()) {
+            P = *same;
+            return;
+        }
+        for (auto [v, edge] : {std::pair<double *, double>{&P.x, 0}, {&P.x, W}, {&P.y, 0}, {&P.y, H}})
+            if (std::abs(*v - edge) < SnapTol)
+                *v = edge;
+        corners.push_back(P);
+    };
+    for (T2DElemList &l : AStrips)
+        for (T2DElement *e : l)
+            if (e && e->IsLine()) {
+                snap(e->AsLine().Pos1);
+                snap(e->AsLine().Pos2);
+            }
 }
 
 // Lines whose directions lie within GeomAccuracy of each other are never cut
@@ -919,9 +1039,16 @@ void TFurnDoorCutting::MakeSeparateProfiles(const TCuttingLineData &AData, TPara
 void TFurnDoorCutting::CuttingFields(double W, double H, const std::vector<const T2DElemList *> &AStrips,
                                      TContoursList &AFields)
 {
+    std::vector<T2DElemList> own(AStrips.size());
+    std::vector<const T2DElemList *> strips;
+    for (size_t i = 0; i < AStrips.size(); ++i) {
+        own[i].AddList(*AStrips[i], true);
+        strips.push_back(&own[i]);
+    }
+    SnapStripCorners(own, W, H);
     T2DElemList door, stripEdges, all;
     door.AddRectangle(W, H);
-    for (const T2DElemList *s : AStrips)
+    for (const T2DElemList *s : strips)
         stripEdges.AddList(*s, true);
     CutAtFlatCrossings({&door, &stripEdges});
     all.SetOwnsObjects(false);
@@ -932,7 +1059,7 @@ void TFurnDoorCutting::CuttingFields(double W, double H, const std::vector<const
     SplitElementsAtIntersections(stripEdges, all, stripPieces);
 
     std::vector<std::pair<T2DPoint, T2DPoint>> boxes;
-    for (const T2DElemList *s : AStrips) {
+    for (const T2DElemList *s : strips) {
         T2DPoint mn, mx;
         s->Gabarits(mn, mx);
         boxes.emplace_back(mn - Tol, mx + Tol);
@@ -945,7 +1072,7 @@ void TFurnDoorCutting::CuttingFields(double W, double H, const std::vector<const
     // keeps both its sides), and what merged is cut again where other pieces
     // end on it: two pieces meeting end to end there may bound two fields
     // touching at that corner.
-    auto inField = [&](const T2DPoint &p) { return inDoor(p) && StripsHolding(p, AStrips, boxes) == 0; };
+    auto inField = [&](const T2DPoint &p) { return inDoor(p) && StripsHolding(p, strips, boxes) == 0; };
     auto fieldOnLeft = [&](T2DElement &e) {
         T2DPoint l, r;
         OffsetMidPoint(e, l, Tol);
@@ -954,8 +1081,8 @@ void TFurnDoorCutting::CuttingFields(double W, double H, const std::vector<const
         // Within the tolerance of the door's edge one side lies outside the
         // door: the side clear of the strips is then the field's.
         if (left == right) {
-            left = StripsHolding(l, AStrips, boxes) == 0;
-            right = StripsHolding(r, AStrips, boxes) == 0;
+            left = StripsHolding(l, strips, boxes) == 0;
+            right = StripsHolding(r, strips, boxes) == 0;
         }
         if (!left && right)
             e.InvertDirection();
@@ -974,7 +1101,7 @@ void TFurnDoorCutting::CuttingFields(double W, double H, const std::vector<const
     for (const T2DElement *e : doorPieces) {
         T2DPoint inner;
         OffsetMidPoint(*e, inner, Tol);
-        if (StripsHolding(inner, AStrips, boxes) == 0)
+        if (StripsHolding(inner, strips, boxes) == 0)
             keep(*e);
     }
     // A strip's piece inside the door bounds a field where a strip lies on
@@ -1008,13 +1135,13 @@ void TFurnDoorCutting::CuttingFields(double W, double H, const std::vector<const
         OffsetMidPoint(*e, r, -Tol);
         // Strips on both sides: the piece lies inside their union, however
         // many overlap on one side.
-        if (StripsHolding(l, AStrips, boxes) > 0 && StripsHolding(r, AStrips, boxes) > 0)
+        if (StripsHolding(l, strips, boxes) > 0 && StripsHolding(r, strips, boxes) > 0)
             continue;
         keep(*e);
     }
     T2DElemList merged, edges;
     for (T2DElemList &k : kept) {
-        MergeOverlappingElements(k);
+        MergeRunsAlong(k);
         merged.AddList(k, true);
     }
     SplitElementsAtIntersections(merged, merged, edges);
@@ -1022,7 +1149,7 @@ void TFurnDoorCutting::CuttingFields(double W, double H, const std::vector<const
     for (T2DElement *e : edges)
         if (e)
             fieldOnLeft(*e);
-    DropDanglingEdges(edges);
+    KeepFieldLoops(edges);
     AFields.AddAndOrder(edges);
 }
 

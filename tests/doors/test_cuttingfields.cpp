@@ -179,14 +179,6 @@ std::string CheckFields(double W, double H, const std::vector<TPoly> &AStrips, u
     }
     TContoursList fields;
     TFurnDoorCutting::CuttingFields(W, H, strips, fields);
-    if (getenv("SHOW")) {
-        printf("%s", Describe(W, H, AStrips).c_str());
-        for (int i = 0; i < fields.Count(); ++i) {
-            printf("field %d level %d\n", i, fields.Contour(i)->Level());
-            for (const T2DElement *e : *fields.Contour(i))
-                if (e->IsLine()) printf("   %.6f %.6f -> %.6f %.6f\n", e->AsLine().Pos1.x, e->AsLine().Pos1.y, e->AsLine().Pos2.x, e->AsLine().Pos2.y);
-        }
-    }
 
     std::vector<TPoly> polys(size_t(fields.Count()));
     std::vector<int> levels;
@@ -254,7 +246,7 @@ public:
         Strips.clear();
         const int kinds = 1 + int(FRng() % 3);
         for (int k = 0; k < kinds; ++k)
-            switch (getenv("KIND") ? (FRng(), atoi(getenv("KIND"))) : FRng() % 3) {
+            switch (FRng() % 3) {
             case 0:
                 AddEdgeBand();
                 break;
