@@ -723,13 +723,31 @@ void AddEndPlanes(TExtrusionBody *ABody, const std::vector<const T2DElemList *> 
         }
 }
 
+// Whether the strip holds P. A strip of lines is read by the crossings of a
+// ray along x, counted half-open, so that a point on its edge gets the same
+// answer at every call (the list's own test casts a random ray, and the
+// sides of pieces along another strip's edge would come out either way);
+// arcs go to the list's test.
+bool StripHolds(const T2DElemList &AStrip, const T2DPoint &P)
+{
+    bool in = false;
+    for (const T2DElement *e : AStrip) {
+        if (!e || !e->IsLine())
+            return AStrip.IsPointInside(P);
+        const T2DPoint &a = e->AsLine().Pos1, &b = e->AsLine().Pos2;
+        if ((a.y > P.y) != (b.y > P.y) && P.x < a.x + (b.x - a.x) * (P.y - a.y) / (b.y - a.y))
+            in = !in;
+    }
+    return in;
+}
+
 // How many strips hold P.
 int StripsHolding(const T2DPoint &P, const std::vector<const T2DElemList *> &AStrips,
                   const std::vector<std::pair<T2DPoint, T2DPoint>> &ABoxes)
 {
     int n = 0;
     for (size_t i = 0; i < AStrips.size(); ++i)
-        if (IsPointInRect2D(P, ABoxes[i].first, ABoxes[i].second) && AStrips[i]->IsPointInside(P))
+        if (IsPointInRect2D(P, ABoxes[i].first, ABoxes[i].second) && StripHolds(*AStrips[i], P))
             ++n;
     return n;
 }
@@ -1080,7 +1098,7 @@ void TFurnDoorCutting::CuttingFields(double W, double H, const std::vector<const
         bool left = inField(l), right = inField(r);
         // Within the tolerance of the door's edge one side lies outside the
         // door: the side clear of the strips is then the field's.
-        if (left == right) {
+        if (left == right && inDoor(l) != inDoor(r)) {
             left = StripsHolding(l, strips, boxes) == 0;
             right = StripsHolding(r, strips, boxes) == 0;
         }

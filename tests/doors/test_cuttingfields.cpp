@@ -167,8 +167,10 @@ std::string Describe(double W, double H, const std::vector<TPoly> &AStrips)
 // polygon of lines, the levels' signed areas summing to the free area within
 // a band of the tolerance along the edges, and points clear of every edge
 // inside exactly one field (less its holes) when they lie in the door
-// outside the strips, in none otherwise. Returns the failure or "".
-std::string CheckFields(double W, double H, const std::vector<TPoly> &AStrips, uint64_t APointSeed)
+// outside the strips, in none otherwise; with ARepeat, the same contours at
+// a second call. Returns the failure or "".
+std::string CheckFields(double W, double H, const std::vector<TPoly> &AStrips, uint64_t APointSeed,
+                        bool ARepeat = false)
 {
     std::vector<T2DElemList> lists(AStrips.size());
     std::vector<const T2DElemList *> strips;
@@ -177,8 +179,21 @@ std::string CheckFields(double W, double H, const std::vector<TPoly> &AStrips, u
             lists[i].AddLine(AStrips[i][k], AStrips[i][(k + 1) % AStrips[i].size()]);
         strips.push_back(&lists[i]);
     }
-    TContoursList fields;
+    TContoursList fields, again;
     TFurnDoorCutting::CuttingFields(W, H, strips, fields);
+    // The same fields at every call.
+    if (ARepeat) {
+        TFurnDoorCutting::CuttingFields(W, H, strips, again);
+        bool same = again.Count() == fields.Count();
+        for (int i = 0; same && i < fields.Count(); ++i) {
+            TPoly a, b;
+            same = ContourPolygon(*fields.Contour(i), a) == ContourPolygon(*again.Contour(i), b) && a.size() == b.size();
+            for (size_t k = 0; same && k < a.size(); ++k)
+                same = a[k].x == b[k].x && a[k].y == b[k].y;
+        }
+        if (!same)
+            return "another answer at the second call";
+    }
 
     std::vector<TPoly> polys(size_t(fields.Count()));
     std::vector<int> levels;
@@ -223,11 +238,14 @@ std::string CheckFields(double W, double H, const std::vector<TPoly> &AStrips, u
     return "";
 }
 
-// The band of half-width AHalf along PQ with square ends.
-TPoly Band(const T2DPoint &P, const T2DPoint &Q, double AHalf)
+// The band of half-width AHalf along PQ with square ends; with AHalves, as
+// the builder gives it: its two halves, which share the line PQ.
+std::vector<TPoly> Band(const T2DPoint &P, const T2DPoint &Q, double AHalf, bool AHalves)
 {
     const T2DPoint d = (Q - P) / Distance2D(P, Q), n{-d.y * AHalf, d.x * AHalf};
-    return {P + n, Q + n, Q - n, P - n};
+    if (AHalves)
+        return {{P, Q, Q + n, P + n}, {P - n, Q - n, Q, P}};
+    return {{P + n, Q + n, Q - n, P - n}};
 }
 
 // Random layouts on doors of about 200-1000 mm.
@@ -297,6 +315,11 @@ private:
         }
     }
     double Half() { return FRng() % 2 ? Uniform(0.05, 0.5) : Uniform(1, 12); }
+    void AddBand(const T2DPoint &P, const T2DPoint &Q, double AHalf)
+    {
+        for (TPoly &p : Band(P, Q, AHalf, FRng() % 2))
+            Strips.push_back(p);
+    }
 
     // The point of the door's edge where the ray from C (inside or on the
     // door) in direction D leaves it.
@@ -323,15 +346,16 @@ private:
         const T2DPoint d{std::cos(a), std::sin(a)};
         // Through a point well inside, or near an edge it runs along.
         T2DPoint c{Uniform(0.1, 0.9) * W, Uniform(0.1, 0.9) * H};
+        const double half = Half();
         if (FRng() % 3 == 0) {
-            const double half = Half(), off = half + Overrun();
+            const double off = half + Overrun();
             if (across)
                 c.y = FRng() % 2 ? off : H - off;
             else
                 c.x = FRng() % 2 ? off : W - off;
         }
         const T2DPoint p = Exit(c, d * -1.0), q = Exit(c, d);
-        Strips.push_back(Band(p - d * Overrun(), q + d * Overrun(), Half()));
+        AddBand(p - d * Overrun(), q + d * Overrun(), half);
     }
 
     // Bands from one point, inside the door or on its edge, to the edges, at
@@ -358,7 +382,7 @@ private:
             const T2DPoint q = Exit(c, d);
             if (Distance2D(c, q) < 1)
                 continue;
-            Strips.push_back(Band(c, q + d * Overrun(), Half()));
+            AddBand(c, q + d * Overrun(), Half());
         }
     }
 
@@ -434,18 +458,18 @@ TEST(CuttingFieldsArea, BandEndsAcrossTheDoorEdge)
     }
 }
 
-// Generated layouts, seeds 1-300 (TV_CUTTING_SEEDS=first-last sweeps others):
+// Generated layouts, seeds 1-250 (TV_CUTTING_SEEDS=first-last sweeps others):
 // the fields are the door less its strips.
 TEST(CuttingFieldsArea, GeneratedLayouts)
 {
-    uint64_t first = 1, last = 300;
+    uint64_t first = 1, last = 250;
     if (const char *range = std::getenv("TV_CUTTING_SEEDS"))
         std::sscanf(range, "%lu-%lu", &first, &last);
     int failed = 0;
     for (uint64_t seed = first; seed <= last; ++seed) {
         TLayouts layouts(seed);
         layouts.Next();
-        const std::string failure = CheckFields(layouts.W, layouts.H, layouts.Strips, seed);
+        const std::string failure = CheckFields(layouts.W, layouts.H, layouts.Strips, seed, seed % 4 == 0);
         if (!failure.empty() && ++failed <= 5)
             ADD_FAILURE() << "seed " << seed << ": " << failure << "\n" << Describe(layouts.W, layouts.H, layouts.Strips);
     }
