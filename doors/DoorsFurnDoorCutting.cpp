@@ -900,25 +900,37 @@ void KeepFieldLoops(T2DElemList &AEdges)
 // tell apart, and the fields' boundaries would miss each other there.
 void SnapStripCorners(std::vector<T2DElemList> &AStrips, double W, double H)
 {
-    std::vector<T2DPoint> corners;
-    const auto snap = [&](T2DPoint &P) {
-        const auto same = std::find_if(corners.begin(), corners.end(),
-                                       [&](const T2DPoint &q) { return Distance2D(P, q) < SnapTol; });
-        if (same != corners.end()) {
-            P = *same;
-            return;
-        }
-        for (auto [v, edge] : {std::pair<double *, double>{&P.x, 0}, {&P.x, W}, {&P.y, 0}, {&P.y, H}})
-            if (std::abs(*v - edge) < SnapTol)
-                *v = edge;
-        corners.push_back(P);
-    };
+    std::vector<T2DPoint *> ends;
     for (T2DElemList &l : AStrips)
         for (T2DElement *e : l)
             if (e && e->IsLine()) {
-                snap(e->AsLine().Pos1);
-                snap(e->AsLine().Pos2);
+                ends.push_back(&e->AsLine().Pos1);
+                ends.push_back(&e->AsLine().Pos2);
             }
+    // In order of x, so that the corners near a point are the last ones kept,
+    // and whatever order the strips come in.
+    std::sort(ends.begin(), ends.end(),
+              [](const T2DPoint *a, const T2DPoint *b) { return a->x < b->x || (a->x == b->x && a->y < b->y); });
+    struct TCorner
+    {
+        double X;     // the x it had
+        T2DPoint At;  // where it went
+    };
+    std::vector<TCorner> corners;
+    for (T2DPoint *p : ends) {
+        const auto from = std::lower_bound(corners.begin(), corners.end(), p->x - 2 * SnapTol,
+                                           [](const TCorner &c, double x) { return c.X < x; });
+        const auto same = std::find_if(from, corners.end(), [&](const TCorner &c) { return Distance2D(*p, c.At) < SnapTol; });
+        if (same != corners.end()) {
+            *p = same->At;
+            continue;
+        }
+        const double x = p->x;
+        for (auto [v, edge] : {std::pair<double *, double>{&p->x, 0}, {&p->x, W}, {&p->y, 0}, {&p->y, H}})
+            if (std::abs(*v - edge) < SnapTol)
+                *v = edge;
+        corners.push_back({x, *p});
+    }
 }
 
 // Lines whose directions lie within GeomAccuracy of each other are never cut
@@ -950,10 +962,16 @@ void CutAtFlatCrossings(const std::vector<T2DElemList *> &ALists)
         if (!IsEqualPoints2D(X, lines[L].A) && !IsEqualPoints2D(X, lines[L].B))
             cuts[L].push_back(X);
     };
+    // Pairs whose boxes overlap, found in order of the boxes' left sides.
+    std::vector<size_t> byX(lines.size());
     for (size_t i = 0; i < lines.size(); ++i)
-        for (size_t j = i + 1; j < lines.size(); ++j) {
+        byX[i] = i;
+    std::sort(byX.begin(), byX.end(), [&](size_t a, size_t b) { return lines[a].Min.x < lines[b].Min.x; });
+    for (size_t a = 0; a < byX.size(); ++a)
+        for (size_t b = a + 1; b < byX.size() && lines[byX[b]].Min.x <= lines[byX[a]].Max.x; ++b) {
+            const size_t i = std::min(byX[a], byX[b]), j = std::max(byX[a], byX[b]);
             const TRef &p = lines[i], &q = lines[j];
-            if (p.Min.x > q.Max.x || q.Min.x > p.Max.x || p.Min.y > q.Max.y || q.Min.y > p.Max.y)
+            if (p.Min.y > q.Max.y || q.Min.y > p.Max.y)
                 continue;
             T2DPoint x;
             if (IntersectSegments2D(p.A, p.B, q.A, q.B, x))
