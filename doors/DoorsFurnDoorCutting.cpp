@@ -759,7 +759,7 @@ bool PointInPolygon(const std::vector<T2DPoint> &Pts, const T2DPoint &P)
     return l.IsPointInside(P);
 }
 
-// Merges the lines of AList that overlap or touch along one line, as
+// Merges the lines of AList that overlap along one line, as
 // MergeOverlappingElements, but only where every end of each lies within
 // the tolerance of the other's line: two sides of strips at a slightly
 // different slant that meet end to end are no line, and a line covering both
@@ -772,13 +772,23 @@ void MergeRunsAlong(T2DElemList &AList)
         return len > 0 && std::abs(Cross2D(d, A.Pos1 - B.Pos1)) <= Tol * len &&
                std::abs(Cross2D(d, A.Pos2 - B.Pos1)) <= Tol * len;
     };
+    // Lines that only meet end to end stay apart: the point where they meet
+    // may be where a third piece leaves, and the merged line, on one of the
+    // two lines, may pass it by more than the tolerance.
+    const auto overlap = [](const T2DLine &A, const T2DLine &B) {
+        const T2DPoint d = A.Pos2 - A.Pos1;
+        const double len = d.Length();
+        const double b1 = Dot2D(B.Pos1 - A.Pos1, d) / len, b2 = Dot2D(B.Pos2 - A.Pos1, d) / len;
+        return std::min(len, std::max(b1, b2)) - std::max(0.0, std::min(b1, b2)) > Tol;
+    };
     for (int i = 0; i < AList.Count(); ++i) {
         T2DElement *p = AList.Objects(i);
         if (!p || !p->IsLine())
             continue;
         for (int j = i + 1; j < AList.Count(); ++j) {
             const T2DElement *q = AList.Objects(j);
-            if (!q || !q->IsLine() || !along(p->AsLine(), q->AsLine()) || !along(q->AsLine(), p->AsLine()))
+            if (!q || !q->IsLine() || !along(p->AsLine(), q->AsLine()) || !along(q->AsLine(), p->AsLine()) ||
+                !overlap(p->AsLine(), q->AsLine()))
                 continue;
             const std::unique_ptr<T2DLine> merged = MergeCollinearLines(p->AsLine(), q->AsLine());
             if (!merged)
