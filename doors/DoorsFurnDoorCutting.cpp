@@ -29,6 +29,8 @@ constexpr uint8_t BooleanSubtract = 0;
 constexpr uint8_t BooleanIntersect = 2;
 // Lines shorter than this, cut pieces and sealing profiles alike, are slivers.
 constexpr double MinLineLength = 30;
+// Corners of the strips this near count as one point (see SnapStripCorners).
+constexpr double SnapTol = 2 * Tol;
 // The half-width of the strips that part the fields.
 constexpr double LowStrip = 0.1;
 
@@ -721,13 +723,31 @@ void AddEndPlanes(TExtrusionBody *ABody, const std::vector<const T2DElemList *> 
         }
 }
 
+// Whether the strip holds P. A strip of lines is read by the crossings of a
+// ray along x, counted half-open, so that a point on its edge gets the same
+// answer at every call (the list's own test casts a random ray, and the
+// sides of pieces along another strip's edge would come out either way);
+// arcs go to the list's test.
+bool StripHolds(const T2DElemList &AStrip, const T2DPoint &P)
+{
+    bool in = false;
+    for (const T2DElement *e : AStrip) {
+        if (!e || !e->IsLine())
+            return AStrip.IsPointInside(P);
+        const T2DPoint &a = e->AsLine().Pos1, &b = e->AsLine().Pos2;
+        if ((a.y > P.y) != (b.y > P.y) && P.x < a.x + (b.x - a.x) * (P.y - a.y) / (b.y - a.y))
+            in = !in;
+    }
+    return in;
+}
+
 // How many strips hold P.
 int StripsHolding(const T2DPoint &P, const std::vector<const T2DElemList *> &AStrips,
                   const std::vector<std::pair<T2DPoint, T2DPoint>> &ABoxes)
 {
     int n = 0;
     for (size_t i = 0; i < AStrips.size(); ++i)
-        if (IsPointInRect2D(P, ABoxes[i].first, ABoxes[i].second) && AStrips[i]->IsPointInside(P))
+        if (IsPointInRect2D(P, ABoxes[i].first, ABoxes[i].second) && StripHolds(*AStrips[i], P))
             ++n;
     return n;
 }
@@ -737,6 +757,277 @@ bool PointInPolygon(const std::vector<T2DPoint> &Pts, const T2DPoint &P)
     T2DElemList l;
     AddPolygon(l, Pts);
     return l.IsPointInside(P);
+}
+
+// Merges the lines of AList that overlap along one line, as
+// MergeOverlappingElements, but only where every end of each lies within
+// the tolerance of the other's line: two sides of strips at a slightly
+// different slant that meet end to end are no line, and a line covering both
+// would stop short of where the longer one's neighbour goes on.
+void MergeRunsAlong(T2DElemList &AList)
+{
+    const auto along = [](const T2DLine &A, const T2DLine &B) {
+        const T2DPoint d = B.Pos2 - B.Pos1;
+        const double len = d.Length();
+        return len > 0 && std::abs(Cross2D(d, A.Pos1 - B.Pos1)) <= Tol * len &&
+               std::abs(Cross2D(d, A.Pos2 - B.Pos1)) <= Tol * len;
+    };
+    // Lines that only meet end to end stay apart: the point where they meet
+    // may be where a third piece leaves, and the merged line, on one of the
+    // two lines, may pass it by more than the tolerance.
+    const auto overlap = [](const T2DLine &A, const T2DLine &B) {
+        const T2DPoint d = A.Pos2 - A.Pos1;
+        const double len = d.Length();
+        const double b1 = Dot2D(B.Pos1 - A.Pos1, d) / len, b2 = Dot2D(B.Pos2 - A.Pos1, d) / len;
+        return std::min(len, std::max(b1, b2)) - std::max(0.0, std::min(b1, b2)) > Tol;
+    };
+    for (int i = 0; i < AList.Count(); ++i) {
+        T2DElement *p = AList.Objects(i);
+        if (!p || !p->IsLine())
+            continue;
+        for (int j = i + 1; j < AList.Count(); ++j) {
+            const T2DElement *q = AList.Objects(j);
+            if (!q || !q->IsLine() || !along(p->AsLine(), q->AsLine()) || !along(q->AsLine(), p->AsLine()) ||
+                !overlap(p->AsLine(), q->AsLine()))
+                continue;
+            const std::unique_ptr<T2DLine> merged = MergeCollinearLines(p->AsLine(), q->AsLine());
+            if (!merged)
+                continue;
+            AList.Delete(j);
+            merged->Data = p->Data;
+            p->Assign(*merged);
+            j = i;   // again from i + 1
+        }
+    }
+}
+
+// Keeps of AEdges (each running with its field on its left) only the closed
+// loops they form, loop after loop. From a point that several edges leave
+// the walk turns left the most, so that it keeps to one field where fields
+// touch at a corner; an edge that leads nowhere is dropped, and where two
+// pieces of strips that nearly coincide both lead from one point to another
+// the loop takes one of them and the other, left open, is dropped. Without
+// this such a piece would lead the ordering off the field's boundary and
+// the field would be lost.
+void KeepFieldLoops(T2DElemList &AEdges)
+{
+    struct TEdge
+    {
+        T2DPoint S, E, Out, In;   // the ends, the directions leaving S and reaching E
+        int InPath = -1;
+        bool Used = false;
+    };
+    std::vector<TEdge> edges;
+    std::vector<T2DElement *> elems;
+    for (T2DElement *e : AEdges) {
+        if (!e)
+            continue;
+        TEdge t;
+        GetElemEndPoint(*e, true, t.S);
+        GetElemEndPoint(*e, false, t.E);
+        T2DPoint m;
+        OffsetMidPoint(*e, m, 0);
+        t.Out = e->IsLine() ? t.E - t.S : m - t.S;
+        t.In = e->IsLine() ? t.E - t.S : t.E - m;
+        edges.push_back(t);
+        elems.push_back(e);
+    }
+    const int n = int(edges.size());
+    // By the start's x, to find the edges leaving a point.
+    std::vector<int> byX(size_t(n), 0);
+    for (int i = 0; i < n; ++i)
+        byX[size_t(i)] = i;
+    std::sort(byX.begin(), byX.end(), [&](int a, int b) { return edges[size_t(a)].S.x < edges[size_t(b)].S.x; });
+    const auto leaving = [&](const T2DPoint &P, auto &&F) {
+        auto it = std::lower_bound(byX.begin(), byX.end(), P.x - 2 * Tol,
+                                   [&](int a, double x) { return edges[size_t(a)].S.x < x; });
+        for (; it != byX.end() && edges[size_t(*it)].S.x <= P.x + 2 * Tol; ++it)
+            if (IsEqualPoints2D(edges[size_t(*it)].S, P))
+                F(*it);
+    };
+
+    std::vector<int> order, path;
+    for (int first = 0; first < n; ++first) {
+        if (edges[size_t(first)].Used)
+            continue;
+        edges[size_t(first)].Used = true;
+        edges[size_t(first)].InPath = 0;
+        path.assign(1, first);
+        while (!path.empty()) {
+            const TEdge &last = edges[size_t(path.back())];
+            const T2DPoint p = last.E;
+            // Back where the path passed: the loop since then is closed.
+            int from = -1, best = -1;
+            double bestTurn = 0;
+            leaving(p, [&](int j) {
+                const TEdge &c = edges[size_t(j)];
+                if (c.InPath >= 0)
+                    from = std::max(from, c.InPath);
+                else if (!c.Used) {
+                    const double turn = std::atan2(Cross2D(last.In, c.Out), Dot2D(last.In, c.Out));
+                    if (best < 0 || turn > bestTurn) {
+                        best = j;
+                        bestTurn = turn;
+                    }
+                }
+            });
+            if (from >= 0) {
+                for (size_t k = size_t(from); k < path.size(); ++k) {
+                    order.push_back(path[k]);
+                    edges[size_t(path[k])].InPath = -1;
+                }
+                path.resize(size_t(from));
+            } else if (best >= 0) {
+                edges[size_t(best)].Used = true;
+                edges[size_t(best)].InPath = int(path.size());
+                path.push_back(best);
+            } else {
+                // A dead end: the edge is dropped, the walk goes on from its start.
+                edges[size_t(path.back())].InPath = -1;
+                path.pop_back();
+            }
+        }
+    }
+    std::vector<bool> kept(size_t(n), false);
+    for (int i : order)
+        kept[size_t(i)] = true;
+    // The loops' edges in order, the others freed.
+    const bool owns = AEdges.OwnsObjects();
+    AEdges.SetOwnsObjects(false);
+    AEdges.Clear();
+    AEdges.SetOwnsObjects(owns);
+    for (int i : order)
+        AEdges.Add(elems[size_t(i)]);
+    for (int i = 0; i < n; ++i)
+        if (owns && !kept[size_t(i)])
+            delete elems[size_t(i)];
+}
+
+// Corners of strips nearer than SnapTol to each other become one, those as
+// near to the door's edge move onto it. Strips of a narrow fan end almost at
+// one point and a strip's corner may stop a hair inside the door: the
+// pieces between such points are shorter than the tests of the cut can
+// tell apart, and the fields' boundaries would miss each other there.
+void SnapStripCorners(std::vector<T2DElemList> &AStrips, double W, double H)
+{
+    std::vector<T2DPoint *> ends;
+    for (T2DElemList &l : AStrips)
+        for (T2DElement *e : l)
+            if (e && e->IsLine()) {
+                ends.push_back(&e->AsLine().Pos1);
+                ends.push_back(&e->AsLine().Pos2);
+            }
+    // In order of x, so that the corners near a point are the last ones kept,
+    // and whatever order the strips come in.
+    std::sort(ends.begin(), ends.end(),
+              [](const T2DPoint *a, const T2DPoint *b) { return a->x < b->x || (a->x == b->x && a->y < b->y); });
+    struct TCorner
+    {
+        double X;     // the x it had
+        T2DPoint At;  // where it went
+    };
+    std::vector<TCorner> corners;
+    for (T2DPoint *p : ends) {
+        const auto from = std::lower_bound(corners.begin(), corners.end(), p->x - 2 * SnapTol,
+                                           [](const TCorner &c, double x) { return c.X < x; });
+        const auto same = std::find_if(from, corners.end(), [&](const TCorner &c) { return Distance2D(*p, c.At) < SnapTol; });
+        if (same != corners.end()) {
+            *p = same->At;
+            continue;
+        }
+        const double x = p->x;
+        for (auto [v, edge] : {std::pair<double *, double>{&p->x, 0}, {&p->x, W}, {&p->y, 0}, {&p->y, H}})
+            if (std::abs(*v - edge) < SnapTol)
+                *v = edge;
+        corners.push_back({x, *p});
+    }
+}
+
+// Lines whose directions lie within GeomAccuracy of each other are never cut
+// at their crossing by the splitting, which takes them for parallel: a
+// band's square end across a door edge it nearly runs along, or the sides
+// of two bands of a narrow fan, would leave a field's boundary open there
+// and the field would be lost. Each list of ALists gets such lines cut at
+// their crossings (the same point on both), apart from where a line already
+// ends.
+void CutAtFlatCrossings(const std::vector<T2DElemList *> &ALists)
+{
+    struct TRef
+    {
+        int List, Index;
+        T2DPoint A, B, Min, Max;
+    };
+    std::vector<TRef> lines;
+    for (int k = 0; k < int(ALists.size()); ++k)
+        for (int i = 0; i < ALists[size_t(k)]->Count(); ++i) {
+            const T2DElement *e = ALists[size_t(k)]->Objects(i);
+            if (e && e->IsLine() && Distance2D(e->AsLine().Pos1, e->AsLine().Pos2) > Tol) {
+                const T2DPoint a = e->AsLine().Pos1, b = e->AsLine().Pos2;
+                lines.push_back({k, i, a, b, {std::min(a.x, b.x), std::min(a.y, b.y)},
+                                 {std::max(a.x, b.x), std::max(a.y, b.y)}});
+            }
+        }
+    std::vector<std::vector<T2DPoint>> cuts(lines.size());
+    const auto offer = [&](size_t L, const T2DPoint &X) {
+        if (!IsEqualPoints2D(X, lines[L].A) && !IsEqualPoints2D(X, lines[L].B))
+            cuts[L].push_back(X);
+    };
+    // Pairs whose boxes overlap, found in order of the boxes' left sides.
+    std::vector<size_t> byX(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i)
+        byX[i] = i;
+    std::sort(byX.begin(), byX.end(), [&](size_t a, size_t b) { return lines[a].Min.x < lines[b].Min.x; });
+    for (size_t a = 0; a < byX.size(); ++a)
+        for (size_t b = a + 1; b < byX.size() && lines[byX[b]].Min.x <= lines[byX[a]].Max.x; ++b) {
+            const size_t i = std::min(byX[a], byX[b]), j = std::max(byX[a], byX[b]);
+            const TRef &p = lines[i], &q = lines[j];
+            if (p.Min.y > q.Max.y || q.Min.y > p.Max.y)
+                continue;
+            T2DPoint x;
+            if (IntersectSegments2D(p.A, p.B, q.A, q.B, x))
+                continue;
+            const T2DPoint u = p.B - p.A, v = q.B - q.A;
+            const double a1 = Cross2D(v, p.A - q.A), a2 = Cross2D(v, p.B - q.A);
+            const double b1 = Cross2D(u, q.A - p.A), b2 = Cross2D(u, q.B - p.A);
+            if (!((a1 < 0 && a2 > 0) || (a1 > 0 && a2 < 0)) || !((b1 < 0 && b2 > 0) || (b1 > 0 && b2 < 0)))
+                continue;
+            x = AddScaled2D(p.A, u, a1 / (a1 - a2));
+            offer(i, x);
+            offer(j, x);
+        }
+    for (int k = 0; k < int(ALists.size()); ++k) {
+        T2DElemList &list = *ALists[size_t(k)];
+        bool any = false;
+        for (size_t l = 0; l < lines.size(); ++l)
+            any = any || (lines[l].List == k && !cuts[l].empty());
+        if (!any)
+            continue;
+        T2DElemList rebuilt;
+        size_t l = 0;
+        for (int i = 0; i < list.Count(); ++i) {
+            while (l < lines.size() && (lines[l].List < k || (lines[l].List == k && lines[l].Index < i)))
+                ++l;
+            const T2DElement *e = list.Objects(i);
+            if (l < lines.size() && lines[l].List == k && lines[l].Index == i && !cuts[l].empty()) {
+                const TRef &r = lines[l];
+                std::vector<T2DPoint> &c = cuts[l];
+                const T2DPoint d = r.B - r.A;
+                std::sort(c.begin(), c.end(),
+                          [&](const T2DPoint &m, const T2DPoint &n) { return Dot2D(m - r.A, d) < Dot2D(n - r.A, d); });
+                T2DPoint from = r.A;
+                for (const T2DPoint &to : c)
+                    if (!IsEqualPoints2D(from, to)) {
+                        rebuilt.AddLine(from, to);
+                        from = to;
+                    }
+                rebuilt.AddLine(from, r.B);
+            } else if (e) {
+                rebuilt.Add(e->MakeCopy());
+            }
+        }
+        list.Clear();
+        list.AddList(rebuilt, true);
+    }
 }
 
 } // namespace
@@ -794,10 +1085,18 @@ void TFurnDoorCutting::MakeSeparateProfiles(const TCuttingLineData &AData, TPara
 void TFurnDoorCutting::CuttingFields(double W, double H, const std::vector<const T2DElemList *> &AStrips,
                                      TContoursList &AFields)
 {
+    std::vector<T2DElemList> own(AStrips.size());
+    std::vector<const T2DElemList *> strips;
+    for (size_t i = 0; i < AStrips.size(); ++i) {
+        own[i].AddList(*AStrips[i], true);
+        strips.push_back(&own[i]);
+    }
+    SnapStripCorners(own, W, H);
     T2DElemList door, stripEdges, all;
     door.AddRectangle(W, H);
-    for (const T2DElemList *s : AStrips)
+    for (const T2DElemList *s : strips)
         stripEdges.AddList(*s, true);
+    CutAtFlatCrossings({&door, &stripEdges});
     all.SetOwnsObjects(false);
     all.AddList(door, false);
     all.AddList(stripEdges, false);
@@ -806,7 +1105,7 @@ void TFurnDoorCutting::CuttingFields(double W, double H, const std::vector<const
     SplitElementsAtIntersections(stripEdges, all, stripPieces);
 
     std::vector<std::pair<T2DPoint, T2DPoint>> boxes;
-    for (const T2DElemList *s : AStrips) {
+    for (const T2DElemList *s : strips) {
         T2DPoint mn, mx;
         s->Gabarits(mn, mx);
         boxes.emplace_back(mn - Tol, mx + Tol);
@@ -819,12 +1118,19 @@ void TFurnDoorCutting::CuttingFields(double W, double H, const std::vector<const
     // keeps both its sides), and what merged is cut again where other pieces
     // end on it: two pieces meeting end to end there may bound two fields
     // touching at that corner.
-    auto inField = [&](const T2DPoint &p) { return inDoor(p) && StripsHolding(p, AStrips, boxes) == 0; };
+    auto inField = [&](const T2DPoint &p) { return inDoor(p) && StripsHolding(p, strips, boxes) == 0; };
     auto fieldOnLeft = [&](T2DElement &e) {
         T2DPoint l, r;
         OffsetMidPoint(e, l, Tol);
         OffsetMidPoint(e, r, -Tol);
-        if (!inField(l) && inField(r))
+        bool left = inField(l), right = inField(r);
+        // Within the tolerance of the door's edge one side lies outside the
+        // door: the side clear of the strips is then the field's.
+        if (left == right && inDoor(l) != inDoor(r)) {
+            left = StripsHolding(l, strips, boxes) == 0;
+            right = StripsHolding(r, strips, boxes) == 0;
+        }
+        if (!left && right)
             e.InvertDirection();
     };
     T2DElemList kept[2];
@@ -841,22 +1147,47 @@ void TFurnDoorCutting::CuttingFields(double W, double H, const std::vector<const
     for (const T2DElement *e : doorPieces) {
         T2DPoint inner;
         OffsetMidPoint(*e, inner, Tol);
-        if (StripsHolding(inner, AStrips, boxes) == 0)
+        if (StripsHolding(inner, strips, boxes) == 0)
             keep(*e);
     }
+    // A strip's piece inside the door bounds a field where a strip lies on
+    // one side of it only. Along the door's edge, within the tolerance and
+    // between points where the edge is cut, the door's own piece stands for
+    // it. A piece that comes that near the edge elsewhere still bounds the
+    // sliver between them (or leads to the edge), though one of its sides
+    // may lie outside the door.
+    std::vector<T2DPoint> doorCuts;
+    for (const T2DElement *e : doorPieces)
+        if (e && e->IsLine())
+            doorCuts.push_back(e->AsLine().Pos1);
+    const auto alongDoorEdge = [&](const T2DElement &e) {
+        if (!e.IsLine())
+            return false;
+        const T2DPoint &a = e.AsLine().Pos1, &b = e.AsLine().Pos2;
+        const auto near = [](double u, double v) { return std::abs(u) < Tol && std::abs(v) < Tol; };
+        if (!(near(a.x, b.x) || near(a.x - W, b.x - W) || near(a.y, b.y) || near(a.y - H, b.y - H)))
+            return false;
+        const auto cut = [&](const T2DPoint &p) {
+            return std::any_of(doorCuts.begin(), doorCuts.end(), [&](const T2DPoint &q) { return IsEqualPoints2D(p, q); });
+        };
+        return cut(a) && cut(b);
+    };
     for (const T2DElement *e : stripPieces) {
-        T2DPoint l, r;
+        T2DPoint m, l, r;
+        OffsetMidPoint(*e, m, 0);
+        if (!inDoor(m) || alongDoorEdge(*e))
+            continue;
         OffsetMidPoint(*e, l, Tol);
         OffsetMidPoint(*e, r, -Tol);
-        if (!inDoor(l) || !inDoor(r))
-            continue;
-        if (StripsHolding(l, AStrips, boxes) + StripsHolding(r, AStrips, boxes) > 1)
+        // Strips on both sides: the piece lies inside their union, however
+        // many overlap on one side.
+        if (StripsHolding(l, strips, boxes) > 0 && StripsHolding(r, strips, boxes) > 0)
             continue;
         keep(*e);
     }
     T2DElemList merged, edges;
     for (T2DElemList &k : kept) {
-        MergeOverlappingElements(k);
+        MergeRunsAlong(k);
         merged.AddList(k, true);
     }
     SplitElementsAtIntersections(merged, merged, edges);
@@ -864,6 +1195,7 @@ void TFurnDoorCutting::CuttingFields(double W, double H, const std::vector<const
     for (T2DElement *e : edges)
         if (e)
             fieldOnLeft(*e);
+    KeepFieldLoops(edges);
     AFields.AddAndOrder(edges);
 }
 
