@@ -7,6 +7,7 @@
 #include "CabinetFixture.h"
 #include "FakeSheetWindows.h"
 #include "PanelDrawersTestSupport.h"
+#include "TableCells.h"
 
 #include "core/Options3D.h"
 #include "draft2d/model/TypebufOkn.h"
@@ -342,27 +343,6 @@ TEST_F(KitchenFile, PositionNumbersApartInEveryStyle)
 
 namespace {
 
-// Whether segment A–B runs through box R (a touch at its border excluded).
-bool KCrosses(const Pnt &A, const Pnt &B, const TBoundRect2P &R)
-{
-    double t0 = 0, t1 = 1;
-    const double d[2] = {B.xp - A.xp, B.yp - A.yp}, a[2] = {A.xp, A.yp};
-    const double lo[2] = {R.BottomLeft.xp, R.BottomLeft.yp}, hi[2] = {R.TopRight.xp, R.TopRight.yp};
-    for (int k = 0; k < 2; ++k) {
-        if (std::abs(d[k]) < 1e-12) {
-            if (a[k] <= lo[k] || a[k] >= hi[k])
-                return false;
-            continue;
-        }
-        double u = (lo[k] - a[k]) / d[k], v = (hi[k] - a[k]) / d[k];
-        if (u > v)
-            std::swap(u, v);
-        t0 = std::max(t0, u);
-        t1 = std::min(t1, v);
-    }
-    return t0 < t1;
-}
-
 // The band signs of a layer (their lines and texts) and the texts of its
 // dimensions.
 struct TKMarks
@@ -439,7 +419,7 @@ TEST_F(KitchenFile, BandSignsKeepOffTheDimensionNumbers)
                                      d.TopRight.yp - eps);
                     for (const auto &[name, lines] : m.SignLines)
                         for (const TKSeg &s : lines)
-                            EXPECT_FALSE(KCrosses(s.A, s.B, d))
+                            EXPECT_FALSE(tablecells::Crosses(s.A, s.B, d.BottomLeft, d.TopRight))
                                 << w->Caption.toStdString() << ": the leader of " << name.toStdString()
                                 << " through a dimension's text " << KBoxText(d);
                     for (const auto &[text, box] : m.SignTexts)
