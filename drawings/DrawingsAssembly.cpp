@@ -261,6 +261,7 @@ void TDrawingAssembly::DrawAssembly()
     FCancel = !decided || scope.Window().Cancel();
     if (FCancel)
         return;
+    scope.Window().NextProgress();
     SetViewsKept();
     list.SetOnProgress(nullptr);
 

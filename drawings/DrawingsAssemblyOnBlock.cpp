@@ -134,6 +134,7 @@ void TDrawingAssemblyOnBlock::DrawAssembly()
     FCancel = !decided || scope.Window().Cancel();
     if (FCancel)
         return;
+    scope.Window().NextProgress();
     SetViewsKept();
     list.SetOnProgress(nullptr);
 

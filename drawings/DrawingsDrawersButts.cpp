@@ -98,6 +98,30 @@ bool ButtsRectsMeet(const TBoundRect2P &A, const TBoundRect2P &B, double Gap)
            A.BottomLeft.yp <= B.TopRight.yp + Gap && B.BottomLeft.yp <= A.TopRight.yp + Gap;
 }
 
+// Whether segment A–B comes within Gap of rectangle R.
+bool ButtsSegmentMeets(const Pnt &A, const Pnt &B, const TBoundRect2P &R, double Gap)
+{
+    double t0 = 0, t1 = 1;
+    const double d[2] = {B.xp - A.xp, B.yp - A.yp}, a[2] = {A.xp, A.yp};
+    const double lo[2] = {R.BottomLeft.xp - Gap, R.BottomLeft.yp - Gap};
+    const double hi[2] = {R.TopRight.xp + Gap, R.TopRight.yp + Gap};
+    for (int k = 0; k < 2; ++k) {
+        if (std::abs(d[k]) < 1e-12) {
+            if (a[k] < lo[k] || a[k] > hi[k])
+                return false;
+            continue;
+        }
+        double u = (lo[k] - a[k]) / d[k], v = (hi[k] - a[k]) / d[k];
+        if (u > v)
+            std::swap(u, v);
+        t0 = std::max(t0, u);
+        t1 = std::min(t1, v);
+        if (t0 > t1)
+            return false;
+    }
+    return true;
+}
+
 // Rectangles in a grid of cells, so that the trial places of a sign (a few
 // hundred per sign) meet only the rectangles near them and not every element
 // of the view. A rectangle beyond the grid's extent falls into its border
@@ -361,8 +385,9 @@ void ButtsAddSign(TButtHelperData &Data, TOblBufer &Target, const std::function<
     fixed.Count = Target.Count();
 }
 
-// The rectangles of the dimensions' parts (lines, arrows, texts) in Target.
-std::vector<TBoundRect2P> ButtsDimRects(const TOblBufer &Target)
+// The rectangles of the dimensions' parts (lines, arrows, texts) in Target,
+// or of their texts only.
+std::vector<TBoundRect2P> ButtsDimRects(const TOblBufer &Target, bool TextsOnly = false)
 {
     std::vector<TBoundRect2P> r;
     for (int i = 0; i < Target.Count(); ++i) {
@@ -371,6 +396,8 @@ std::vector<TBoundRect2P> ButtsDimRects(const TOblBufer &Target)
         if (e.nom != ekRazmer || !nested)
             continue;
         for (int k = 0; k < nested->Count(); ++k) {
+            if (TextsOnly && nested->Items(k)->nom != ekText)
+                continue;
             Pnt a, b;
             const_cast<TElement &>(*nested->Items(k)).Gabarit(a, b);
             r.emplace_back(std::min(a.xp, b.xp), std::min(a.yp, b.yp), std::max(a.xp, b.xp), std::max(a.yp, b.yp));
@@ -519,6 +546,54 @@ void TButtHelper::Draw(TButtHelperData &Data, const TDrButtList &Butts)
             if (depth < Lead)
                 pb = pb + dir * (Lead - depth);
         };
+        // Where no place between them is clear, the sign stays beyond the
+        // dimension rows with its leader across their lines, but never
+        // through their texts: it moves along the element, its sign kept as
+        // far out, to where neither its leader nor its text runs through a
+        // dimension's number (the door's leaders ran through "716" and
+        // "1096" on A4); on an edge whose number leaves no such place, the
+        // sign moves sideways as well and its leader slants past the number.
+        const auto placeBeyond = [&](const std::function<void(TOblBufer &)> &Build, double Gap) {
+            const std::vector<TBoundRect2P> texts = ButtsDimRects(target, true);
+            TButtsRectGrid grid;
+            grid.Build(texts);
+            const TButtHelperData::TFixedRects &fixed = ButtsFixed(Data, target);
+            // The leader (and its arrow at the edge) is tried as the segment
+            // it is, the rest of the sign by its rectangles.
+            const auto clear = [&](TButtsTrial &Trial) {
+                Trial.Drawer.CalcObjectsRects();
+                for (const TBoundRect2P &r : Trial.Drawer.ObjectsRects()) {
+                    if (ButtsRectsMeet(r, TBoundRect2P(pa, pa), 1e-9))
+                        continue;
+                    if (grid.Meets(r, Gap) || fixed.Grid.Meets(r, Gap / 2))
+                        return false;
+                }
+                for (const TBoundRect2P &t : texts)
+                    if (ButtsSegmentMeets(pa, pb, t, Gap))
+                        return false;
+                return true;
+            };
+            const T2DLine &l = e->AsLine();
+            const double len = l.ObjLength(), ang = l.LineAngle();
+            const Pnt dir{std::cos(ang), std::sin(ang)};
+            const double along0 = (k + 1) * len / (n + 1);
+            const Pnt oldA = pa, oldB = pb, lead = pb - pa;
+            for (int i = 0; i <= 20; ++i) {
+                const double aside = (i % 2 ? 1 : -1) * ((i + 1) / 2) * step / 2;
+                for (int j = 0; j <= 64; ++j) {
+                    const double along = along0 + (j % 2 ? 1 : -1) * ((j + 1) / 2) * len / 32;
+                    if (j > 0 && (along <= Gap || along >= len - Gap))
+                        continue;
+                    pa = Pnt{l.Pos1.x + along * dir.xp, l.Pos1.y + along * dir.yp};
+                    pb = pa + lead + dir * aside;
+                    TButtsTrial trial(Build);
+                    if (clear(trial))
+                        return;
+                }
+            }
+            pa = oldA;
+            pb = oldB;
+        };
         // A sign pushed beyond the dimension rows has its leader cross them:
         // it stands between the contour and the dimensions instead, moved
         // along the element where a dimension's text is in its way.
@@ -557,6 +632,7 @@ void TButtHelper::Draw(TButtHelperData &Data, const TDrButtList &Butts)
             }
             pa = oldA;
             pb = oldB;
+            placeBeyond(Build, gap);
         };
 
         if (adv->ButtsDrawType == bdFull) {

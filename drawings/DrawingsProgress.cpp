@@ -2,6 +2,8 @@
 
 #include "draft2d/model/gprdat.h"
 
+#include <algorithm>
+
 namespace drawings {
 
 IDrawingProgress::~IDrawingProgress() = default;
@@ -112,21 +114,28 @@ private:
     std::unique_ptr<IDrawingProgress> FWindow;
 };
 
-// A sheet's reports inside a run's window: the sheet's percent and texts go
-// to the window's stage bar, its inner steps stay off the run's step count.
+// A sheet's reports inside a run's window: its texts go to the window's
+// stage bar, and so does its progress over its own steps (the steps done and
+// the current one's percent), so that the bar moves through a sheet whose
+// steps report no percent of their own (the numbers of each view); its steps
+// stay off the run's step count.
 class TInsideProgress final : public IDrawingProgress
 {
 public:
-    explicit TInsideProgress(IDrawingProgress &AOuter) : FOuter(AOuter) {}
+    TInsideProgress(IDrawingProgress &AOuter, int ACount) : FOuter(AOuter), FCount(ACount) {}
     void DoProgress(double Progress, bool &Cancel, const QString &Info) override
     {
-        FOuter.DoProgress(Progress, Cancel, Info);
+        if (FCount > 0)
+            Progress = (std::min(FDone, FCount) + std::clamp(Progress, 0.0, 100.0) / 100) * 100 / FCount;
+        FOuter.DoProgress(std::min(Progress, 100.0), Cancel, Info);
     }
-    void NextProgress() override {}
+    void NextProgress() override { ++FDone; }
     bool Cancel() const override { return FOuter.Cancel(); }
 
 private:
     IDrawingProgress &FOuter;
+    int FCount;
+    int FDone = 0;
 };
 
 std::unique_ptr<IDrawingProgress> Silent(const QString &, int)
@@ -159,8 +168,8 @@ std::unique_ptr<IDrawingProgress> OpenDrawingProgress(const TDrawingProgressFact
 
 TDrawingProgressFactory InsideDrawingProgress(IDrawingProgress &Outer)
 {
-    return [&Outer](const QString &, int) -> std::unique_ptr<IDrawingProgress> {
-        return std::make_unique<TInsideProgress>(Outer);
+    return [&Outer](const QString &, int Count) -> std::unique_ptr<IDrawingProgress> {
+        return std::make_unique<TInsideProgress>(Outer, Count);
     };
 }
 

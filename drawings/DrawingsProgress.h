@@ -44,8 +44,9 @@ std::unique_ptr<IDrawingProgress> OpenDrawingProgress(const TDrawingProgressFact
                                                       int Count);
 
 // A factory whose windows are Outer itself: a sheet made inside a run reports
-// into the run's one window (its steps are the sheet's own, not the run's)
-// and sees the run's Cancel. Outer must outlive the windows opened.
+// into the run's one window, its progress over its own steps shown as the
+// percent of the run's current step (its steps are not the run's), and sees
+// the run's Cancel. Outer must outlive the windows opened.
 TDrawingProgressFactory InsideDrawingProgress(IDrawingProgress &Outer);
 
 } // namespace drawings

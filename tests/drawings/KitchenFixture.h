@@ -48,4 +48,28 @@ inline void WriteKitchenFile(const QString &FileName, int Count = CabinetCount)
     cabinet::WriteModelFile(FileName, [Count](TDesigner3D &DS, TFurnArticle *A) { MakeKitchen(DS, A, Count); });
 }
 
+// A user's long row: Count cabinets of a few repeated widths (600, 400, 800,
+// 600, 450, 900 mm over and over), 20 mm apart, numbered by nobody (the
+// drafting host numbers them before a run, equal parts alike): 30 cabinets
+// make about 19 m, 60 about 38 m.
+inline void MakeRepeatedRow(TDesigner3D &DS, TFurnArticle *Article, int Count)
+{
+    static constexpr double Widths[] = {600, 400, 800, 600, 450, 900};
+    TModel3D *m = DS.Model();
+    m->Clear();
+    if (Article)
+        Article->SetName(QStringLiteral("Кухня"));
+    double x = 0;
+    for (int i = 0; i < Count; ++i) {
+        const double w = Widths[size_t(i) % std::size(Widths)];
+        cabinet::AddCabinet(m, QStringLiteral("Шкаф %1").arg(i + 1), w, x, {});
+        x += w + 20;
+    }
+}
+
+inline void WriteRepeatedRowFile(const QString &FileName, int Count)
+{
+    cabinet::WriteModelFile(FileName, [Count](TDesigner3D &DS, TFurnArticle *A) { MakeRepeatedRow(DS, A, Count); });
+}
+
 } // namespace kitchen

@@ -248,7 +248,7 @@ TEST_F(AsmSheet, ViewsAroundTheFront)
 }
 
 // The progress window: its caption, one step per view, one for the leaders and
-// one per view's dimensions and numbers (named with the scale),
+// one per view's dimensions and numbers (named with the scale), each counted,
 // the loading line first with the sheet scale kept; a cancel during the second
 // view leaves the sheet empty with Cancel set, the window closed and no
 // handler left on the drawers.
@@ -275,11 +275,57 @@ TEST_F(AsmSheet, ProgressAndCancel)
         EXPECT_FALSE(log.Open);
         EXPECT_EQ(sheet.Cancel(), cancelAt == 1);
         EXPECT_EQ(sheet.OblOkn().TekBufer()->Count() == 0, cancelAt == 1);
-        EXPECT_EQ(log.Steps, cancelAt == 1 ? 2 : 6);
+        EXPECT_EQ(log.Steps, cancelAt == 1 ? 2 : 7);
         EXPECT_EQ(log.Infos.count(QStringLiteral("Размеры и позиции в масштабе 1:2...")), cancelAt == 1 ? 0 : 3);
         EXPECT_FALSE(sheet.FrontViewDrawer->OnProgress());
         EXPECT_FALSE(sheet.LeftViewDrawer->OnProgress());
     }
+}
+
+// Inside a run's window the sheet's own steps move the run's stage bar: its
+// views' projections, the leaders' choice and each view's numbers (which
+// report no percent of their own) bring the bar on by a step each, from 0
+// to 100; the run's step count is left alone. (The numbers' reports stood at
+// 0 % however far the sheet had come.)
+TEST_F(AsmSheet, InsideARunItsStepsMoveTheStageBar)
+{
+    struct TRunWindow : IDrawingProgress
+    {
+        std::vector<std::pair<double, QString>> Reports;
+        int Steps = 0;
+        void DoProgress(double Progress, bool &, const QString &Info) override { Reports.emplace_back(Progress, Info); }
+        void NextProgress() override { ++Steps; }
+        bool Cancel() const override { return false; }
+    } run;
+    Box(M, QStringLiteral("Корпус"), TVector3d(0, 0, 0), TVector3d(600, 720, 500));
+    Set().Assembly->AsmViews = ViewSet({avFront, avLeft, avTop});
+    Set().Assembly->ModelViewParams.DrawMstb = 0.5;
+    TDrawingObj obj(M);
+    TDrawingAssembly sheet(&obj);
+    sheet.SetProgressFactory(InsideDrawingProgress(run));
+    sheet.DrawAction();
+    ASSERT_FALSE(sheet.Cancel());
+    EXPECT_EQ(run.Steps, 0);
+    ASSERT_FALSE(run.Reports.empty());
+    EXPECT_EQ(run.Reports.front(), std::make_pair(0.0, QStringLiteral("Загрузка...")));
+    // Seven steps: three projections and the leaders' choice come before the
+    // first view's numbers, and report within their four sevenths.
+    const double before = 4 * 100.0 / 7;
+    std::vector<double> placing;
+    double projected = 0;
+    for (const auto &[percent, info] : run.Reports) {
+        EXPECT_GE(percent, 0);
+        EXPECT_LE(percent, 100);
+        if (info.startsWith(QStringLiteral("Размеры и позиции")))
+            placing.push_back(percent);
+        else if (placing.empty())
+            projected = std::max(projected, percent);
+    }
+    EXPECT_GT(projected, 100.0 / 7);
+    EXPECT_LE(projected, before + 1e-9);
+    ASSERT_EQ(placing.size(), 3u);
+    for (size_t v = 0; v < 3; ++v)
+        EXPECT_NEAR(placing[v], before + double(v) * 100 / 7, 1e-9) << v;
 }
 
 // A block sheet: a door block gets door chains on its front view and the

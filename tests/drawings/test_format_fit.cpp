@@ -909,7 +909,6 @@ TEST_F(FormatFit, UsersKitchenNumberedByTheHostKeepsItsFormat)
 // which format, how large, at what scale and why.
 TEST_F(FormatFit, LongRowsOfRepeatedWidthsStayOnTheSeries)
 {
-    const double widths[] = {600, 400, 800, 600, 450, 900};
     struct Case
     {
         int Cabinets;
@@ -919,15 +918,7 @@ TEST_F(FormatFit, LongRowsOfRepeatedWidthsStayOnTheSeries)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Cabinets);
         const QString file = FSettings.Dir(QStringLiteral("row%1.q3d").arg(c.Cabinets));
-        cabinet::WriteModelFile(file, [&](TDesigner3D &DS, TFurnArticle *A) {
-            A->SetName(QStringLiteral("Кухня"));
-            double x = 0;
-            for (int i = 0; i < c.Cabinets; ++i) {
-                const double w = widths[size_t(i) % std::size(widths)];
-                cabinet::AddCabinet(DS.Model(), QStringLiteral("Шкаф %1").arg(i + 1), w, x, {});
-                x += w + 20;
-            }
-        });
+        kitchen::WriteRepeatedRowFile(file, c.Cabinets);
         OpenFile(file);
         ASSERT_TRUE(NumberAsTheHostDoes(*FSource.Model(), nullptr));
         Format(shtA4, c.Format, c.Kratn, c.Horiz);

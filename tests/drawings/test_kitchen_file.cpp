@@ -7,6 +7,7 @@
 #include "CabinetFixture.h"
 #include "FakeSheetWindows.h"
 #include "PanelDrawersTestSupport.h"
+#include "TableCells.h"
 
 #include "core/Options3D.h"
 #include "draft2d/model/TypebufOkn.h"
@@ -337,5 +338,98 @@ TEST_F(KitchenFile, PositionNumbersApartInEveryStyle)
         EXPECT_GE(numbers, 60u);
         if (style == 1)
             EXPECT_GE(onParts, 60u);
+    }
+}
+
+namespace {
+
+// The band signs of a layer (their lines and texts) and the texts of its
+// dimensions.
+struct TKMarks
+{
+    std::vector<std::pair<QString, std::vector<TKSeg>>> SignLines;
+    std::vector<std::pair<QString, TBoundRect2P>> SignTexts;
+    std::vector<TBoundRect2P> DimTexts;
+};
+
+void ReadMarks(const TOblBufer &B, TKMarks &Out)
+{
+    for (int i = 0; i < B.Count(); ++i) {
+        const TElement &e = *B.Items(i);
+        const TOblBufer *nested = e.NestedBufer();
+        if (!nested)
+            continue;
+        const int kind = e.nom == ekSpecznak ? static_cast<const TSpecznak &>(e).nomspc : 0;
+        if (e.nom == ekRazmer) {
+            for (int k = 0; k < nested->Count(); ++k)
+                if (nested->Items(k)->nom == ekText)
+                    Out.DimTexts.push_back(KBox(*nested->Items(k)));
+        } else if (kind == 25 || kind == 35) {
+            QString name;
+            std::vector<TKSeg> lines;
+            for (int k = 0; k < nested->Count(); ++k) {
+                const TElement &p = *nested->Items(k);
+                Primitiv g;
+                p.DaiGeom(g);
+                if (p.nom == ekLin)
+                    lines.push_back(TKSeg{g.L.pl1, g.L.pl2});
+                if (p.nom == ekText) {
+                    name += g.tt.txt;
+                    Out.SignTexts.emplace_back(g.tt.txt, KBox(p));
+                }
+            }
+            Out.SignLines.emplace_back(name, std::move(lines));
+        } else {
+            ReadMarks(*nested, Out);
+        }
+    }
+}
+
+} // namespace
+
+// A band sign with no room between the contour and the dimension rows stands
+// beyond them, its leader across their lines but never through their
+// numbers, nor its text over them, in both kinds of sign, on the parts
+// fitted into A4 portrait (the doors' leaders ran through "716" and "1096").
+TEST_F(KitchenFile, BandSignsKeepOffTheDimensionNumbers)
+{
+    TCreateDrawingsParamsSet &set = *Params().ActiveSet();
+    set.Assembly->AssemblyCreate = false;
+    set.Shtamp->ShtampType = shtA4;
+    set.Shtamp->MashFormat = 4;
+    set.Shtamp->MashKratn = 1;
+    set.Shtamp->MashOrientHoriz = false;
+    for (const TButtDrawType kind : {bdFull, bdShort}) {
+        SCOPED_TRACE(kind == bdFull ? "designations" : "numbers");
+        set.Drawing->AdvParams->ButtsDrawType = kind;
+        Run();
+        size_t signs = 0;
+        for (auto &w : FWindows.Items) {
+            const TOblOkn &sheet = w->Sheet();
+            for (int v = 0; v < sheet.Count(); ++v) {
+                TKMarks m;
+                // Texts measure their extent at the sheet's scale.
+                TDraftValueScope<double> mstb(DraftState().mstb, sheet.Items(v)->MstbW > 0 ? sheet.Items(v)->MstbW : 1);
+                for (int l = 0; l < sheet.Items(v)->Count(); ++l)
+                    ReadMarks(*sheet.Items(v)->Items(l), m);
+                // A tenth of a millimetre on paper.
+                const double eps = 0.1 / (sheet.Items(v)->MstbW > 0 ? sheet.Items(v)->MstbW : 1);
+                for (TBoundRect2P d : m.DimTexts) {
+                    d = TBoundRect2P(d.BottomLeft.xp + eps, d.BottomLeft.yp + eps, d.TopRight.xp - eps,
+                                     d.TopRight.yp - eps);
+                    for (const auto &[name, lines] : m.SignLines)
+                        for (const TKSeg &s : lines)
+                            EXPECT_FALSE(tablecells::Crosses(s.A, s.B, d.BottomLeft, d.TopRight))
+                                << w->Caption.toStdString() << ": the leader of " << name.toStdString()
+                                << " through a dimension's text " << KBoxText(d);
+                    for (const auto &[text, box] : m.SignTexts)
+                        EXPECT_FALSE(KOverlap(box, d, 0))
+                            << w->Caption.toStdString() << ": " << text.toStdString() << " over a dimension's text "
+                            << KBoxText(d);
+                }
+                signs += m.SignLines.size();
+            }
+        }
+        EXPECT_GE(signs, 80u);
     }
 }

@@ -4,6 +4,8 @@
 //   tv_sample_cabinet cabinet.q3d
 //   tv_sample_cabinet --kitchen kitchen.q3d
 //   tv_sample_cabinet --kitchen=30 kitchen30.q3d   (a longer row of cabinets)
+//   tv_sample_cabinet --row=60 row60.q3d   (a row of repeated widths, 20 mm
+//                                            apart, not numbered)
 #include "KitchenFixture.h"
 
 #include "furniture/FurnPanel.h"
@@ -16,21 +18,23 @@
 namespace {
 
 const char *const Usage = "usage: tv_sample_cabinet <file.q3d>\n"
-                          "       tv_sample_cabinet --kitchen[=<cabinets>] <file.q3d>\n";
+                          "       tv_sample_cabinet --kitchen[=<cabinets>] <file.q3d>\n"
+                          "       tv_sample_cabinet --row=<cabinets> <file.q3d>\n";
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    // "--kitchen" or "--kitchen=<cabinets>" (1 to 200).
+    // "--kitchen", "--kitchen=<cabinets>" or "--row=<cabinets>" (1 to 200).
     const QString option = argc == 3 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const bool row = option.startsWith(QLatin1String("--row="));
     int cabinets = 0;
     if (option == QLatin1String("--kitchen"))
         cabinets = kitchen::CabinetCount;
-    else if (option.startsWith(QLatin1String("--kitchen="))) {
+    else if (option.startsWith(QLatin1String("--kitchen=")) || row) {
         bool ok = false;
-        cabinets = option.mid(10).toInt(&ok);
+        cabinets = option.mid(option.indexOf(QLatin1Char('=')) + 1).toInt(&ok);
         if (!ok || cabinets < 1 || cabinets > 200) {
             QTextStream(stderr) << "tv_sample_cabinet: the number of cabinets must be 1 to 200: " << option << '\n';
             return 2;
@@ -52,7 +56,9 @@ int main(int argc, char **argv)
     }
     try {
         RegisterFurnitureClasses();
-        if (kitchen)
+        if (row)
+            kitchen::WriteRepeatedRowFile(arg, cabinets);
+        else if (kitchen)
             kitchen::WriteKitchenFile(arg, cabinets);
         else
             cabinet::WriteCabinetFile(arg);
