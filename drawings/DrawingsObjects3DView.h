@@ -176,13 +176,16 @@ public:
     void AlignPositions();
     // Places the leader ends outside everything the view's layer holds so
     // far (the view and its dimensions): numbers in rows above the view (and
-    // below it when one row above does not hold them), apart from one
+    // below it when one row above does not hold them, unless more rows above
+    // hold them without leaders across the dimensions below), apart from one
     // another and from the leaders; each leader's start on its object
     // (SPCStart) as straight under its number as the object lets it, so
     // that leaders do not cross nor run close beside each other. Returns
     // how many numbers found no such place: their leaders cross another or
-    // strike a number, or they stand past all the others.
-    int AlignOutside();
+    // strike a number, or they stand past all the others. Rows, when
+    // given, takes how many rows of numbers the view got (above and below
+    // together).
+    int AlignOutside(int *Rows = nullptr);
     // Places numbers in circles without leaders (SPCPos) on their parts:
     // wholly on a part where it is large enough, else across it or beside
     // it, never over another circle or a dimension. Returns how many found
