@@ -75,8 +75,11 @@ public:
     // drawn.
     void AddHLLinesToRects(THLModel &HL);
 
-    // Position leaders of the rectangles that have DrawSPC.
-    void AlignAndDrawSPC();
+    // Position leaders of the rectangles that have DrawSPC. SpareRows: a
+    // number equal parts share is drawn once in the view also where its
+    // copies only take the numbers into more rows (a block's sheet, whose
+    // table beside the views gives each part's count).
+    void AlignAndDrawSPC(bool SpareRows = false);
     // How many numbers of the last AlignAndDrawSPC stand crowded: their
     // leaders cross another or strike a number (the scale leaves the parts
     // narrower than their numbers).
@@ -176,8 +179,7 @@ public:
     void AlignPositions();
     // Places the leader ends outside everything the view's layer holds so
     // far (the view and its dimensions): numbers in rows above the view (and
-    // below it when one row above does not hold them, unless more rows above
-    // hold them without leaders across the dimensions below), apart from one
+    // below it when one row above does not hold them), apart from one
     // another and from the leaders; each leader's start on its object
     // (SPCStart) as straight under its number as the object lets it, so
     // that leaders do not cross nor run close beside each other. Returns

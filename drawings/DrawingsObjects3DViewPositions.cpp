@@ -822,10 +822,9 @@ int TSPCAligner::AlignOutside(int *Rows)
     // their texts or their arrows, nor runs along their lines that lie the
     // way the leaders run (extension lines of a width, the line of a
     // height): each is kept half a millimetre clear of. A dimension line
-    // across the leaders is crossed square on only where the numbers can
-    // not all stand on the side without dimensions (see below): the
-    // numbers of its side stand in rows beyond it, and a leader sent round
-    // it to the other side would run over the whole view instead.
+    // across the leaders is crossed square on: the numbers of its side
+    // stand in rows beyond it, and a leader sent round it to the other side
+    // would run over the whole view instead.
     std::vector<TBoundRect2P> dimMarks, dimAlong, dimAcross;
     {
         TPosDimParts parts;
@@ -1301,31 +1300,7 @@ int TSPCAligner::AlignOutside(int *Rows)
     // (The first try needs no last resort: when anything is left over, the
     // numbers go to both sides.)
     std::vector<size_t> leftOver;
-    const int rowsAbove = layOut(all, true, placed, &leftOver, {});
-    if (rowsAbove > 1) {
-        // Every number above the view in more than one row, when each
-        // found its place there: taken over the numbers on both sides
-        // below unless those need fewer rows, since a leader to a number
-        // below crosses the dimensions there.
-        std::vector<TPlaced> allAbove;
-        const std::vector<double> firstStartY = startY;
-        std::vector<double> aboveStartY = startY;
-        const int crowdedBefore = crowded;
-        if (leftOver.empty()) {
-            allAbove = placed;
-        } else {
-            // Those left over as the others leave them room (beside
-            // another's leader, from nearer their part's edge), when none
-            // is crowded for it.
-            std::vector<TPlaced> again;
-            layOut(all, true, again, nullptr, {});
-            if (crowded == crowdedBefore) {
-                allAbove = std::move(again);
-                aboveStartY = startY;
-            }
-            crowded = crowdedBefore;
-            startY = firstStartY;
-        }
+    if (layOut(all, true, placed, &leftOver, {}) > 1) {
         placed.clear();
         for (size_t i = 0; i < n; ++i)
             startY[i] = items[i]->Center.y;
@@ -1373,28 +1348,6 @@ int TSPCAligner::AlignOutside(int *Rows)
         placed.insert(placed.end(), bottom.begin(), bottom.end());
         for (size_t k = top.size(); k < placed.size(); ++k)
             placed[k].Row = -1 - placed[k].Row;   // below
-        if (!allAbove.empty()) {
-            // The numbers below cross the dimensions there only when a
-            // leader of theirs does.
-            bool crossing = false;
-            for (const TPlaced &p : bottom) {
-                const TPosSeg l{T2DPoint{p.A, p.SY}, leaderEnd(p)};
-                for (const TBoundRect2P &d : dimAcross)
-                    crossing = crossing || PosSegInBox(l, d, 0);
-            }
-            int topRows = 0, bottomRows = 0;
-            for (const TPlaced &p : placed)
-                (p.Row >= 0 ? topRows : bottomRows) = std::max(p.Row >= 0 ? topRows : bottomRows,
-                                                               (p.Row >= 0 ? p.Row : -1 - p.Row) + 1);
-            int aboveRows = 0;
-            for (const TPlaced &p : allAbove)
-                aboveRows = std::max(aboveRows, p.Row + 1);
-            if (crossing && aboveRows <= topRows + bottomRows) {
-                placed = std::move(allAbove);
-                startY = aboveStartY;
-                crowded = crowdedBefore;
-            }
-        }
     }
     // A leader that ended up running along a dimension's line (closer than
     // a twentieth of a number's height, for longer than a quarter of it:
@@ -1559,7 +1512,7 @@ void TSPCAligner::AlignPositions()
 // ---------------------------------------------------------------------------
 // TObjViewDrawer
 
-void TObjViewDrawer::AlignAndDrawSPC()
+void TObjViewDrawer::AlignAndDrawSPC(bool SpareRows)
 {
     FCrowdedPositions = 0;
     if (!FParams->DrawPositions() || !FRectList.ModelRect)
@@ -1572,8 +1525,8 @@ void TObjViewDrawer::AlignAndDrawSPC()
     int rows = 0;
     FCrowdedPositions = align(&rows);
     // Equal parts share a number. When every copy of it can not stand apart
-    // in this view, or the copies take the view's numbers into more rows
-    // than one, the number is drawn once in the view, on the part the
+    // in this view, or (SpareRows) the copies take the view's numbers into
+    // more rows than one, the number is drawn once in the view, on the part the
     // leaders' choice prefers (drafting writes a number once, repeating it
     // only where there is room), and the view is laid out again: otherwise
     // a row of equal cabinets whose sides all carry one number crowds at
@@ -1593,7 +1546,7 @@ void TObjViewDrawer::AlignAndDrawSPC()
         }
         ~THidden() { Show(); }
     } hidden;
-    if (FCrowdedPositions > 0 || rows > 1)
+    if (FCrowdedPositions > 0 || (SpareRows && rows > 1))
         hidden.Rects = PosRepeatedBeyondOne(FRectList);
     if (!hidden.Rects.empty()) {
         for (TObjectViewRect *r : hidden.Rects)
