@@ -1149,9 +1149,10 @@ std::vector<TLeg> Outside(const TLeg &L, const TBoundRect2P &Box)
 // series at which its views and numbers fit apart (the 750 mm cabinet came
 // out at 1:25 beside its neighbours' 1:20, its copies of the sides' and
 // the bottom's numbers stacked in rows on both sides of its front view),
-// and no leader crosses or touches a dimension's line, arrow or text
-// (leaders ran along the extension line of a width and through its arrow,
-// or touched the width's text, on their way to numbers under the view).
+// and no leader touches a dimension's line, arrow or text (leaders ran
+// through the arrows of a width and across extension lines at their ends);
+// a leader to a number under a view crosses the width's dimension line
+// square on, away from its ends.
 TEST_F(FormatFit, UsersKitchenBlocksAtTheirScaleLeadersOffTheDimensions)
 {
     OpenFile(UsersKitchenFile());
