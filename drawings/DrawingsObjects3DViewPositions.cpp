@@ -785,7 +785,7 @@ void TSPCAligner::RecalcPosAutoArrange(TSPCSide Side, std::vector<TObjectViewRec
     }
 }
 
-int TSPCAligner::AlignOutside(int *Rows)
+int TSPCAligner::AlignOutside(int *Rows, bool ClearOfArrows)
 {
     if (Rows)
         *Rows = 0;
@@ -819,16 +819,19 @@ int TSPCAligner::AlignOutside(int *Rows)
     const TBoundRect2P content = FViewDrawer.Gabarits();
 
     // The view's dimensions are drawn by now. No leader passes through
-    // their texts or their arrows, nor runs along their lines that lie the
-    // way the leaders run (extension lines of a width, the line of a
-    // height): each is kept half a millimetre clear of. A dimension line
+    // their texts (nor, ClearOfArrows, their arrows), nor runs along their
+    // lines that lie the way the leaders run (extension lines of a width,
+    // the line of a height): each is kept half a millimetre clear of. (The
+    // assembly's leaders cross the arrows still: kept clear of there, they
+    // change at which scales the numbers of a long row count as crowded,
+    // and with it the format the fit takes.) A dimension line
     // across the leaders is crossed square on: the numbers of its side
     // stand in rows beyond it, and a leader sent round it to the other side
     // would run over the whole view instead.
     std::vector<TBoundRect2P> dimMarks, dimAlong, dimAcross;
     {
         TPosDimParts parts;
-        PosCollectDimParts(FViewDrawer.OblBufer(), false, st.ParRazmer80.strrazmm, u / 2, parts);
+        PosCollectDimParts(FViewDrawer.OblBufer(), false, ClearOfArrows ? st.ParRazmer80.strrazmm : 0, u / 2, parts);
         dimMarks = std::move(parts.Marks);
         dimAlong = std::move(parts.Along);
         dimAcross = std::move(parts.Across);
@@ -860,7 +863,7 @@ int TSPCAligner::AlignOutside(int *Rows)
             left = std::min(left, r->Min.x), right = std::max(right, r->Max.x);
         for (const TBoundRect2P &d : dimAcross) {
             const double c = (d.BottomLeft.xp + d.TopRight.xp) / 2;
-            if (c < left || c > right)
+            if (ClearOfArrows && (c < left || c > right))
                 dimAcrossAside.push_back(d);
         }
     }
@@ -1512,20 +1515,21 @@ void TSPCAligner::AlignPositions()
 // ---------------------------------------------------------------------------
 // TObjViewDrawer
 
-void TObjViewDrawer::AlignAndDrawSPC(bool SpareRows)
+void TObjViewDrawer::AlignAndDrawSPC(bool BlockSheet)
 {
     FCrowdedPositions = 0;
     if (!FParams->DrawPositions() || !FRectList.ModelRect)
         return;
     // Numbers in circles without leaders stand on their parts; the other
     // styles in rows round the view.
-    const auto align = [this](int *Rows) {
-        return FParams->PositionsType == 1 ? TSPCAligner(*this).AlignOnParts() : TSPCAligner(*this).AlignOutside(Rows);
+    const auto align = [this, BlockSheet](int *Rows) {
+        return FParams->PositionsType == 1 ? TSPCAligner(*this).AlignOnParts()
+                                           : TSPCAligner(*this).AlignOutside(Rows, BlockSheet);
     };
     int rows = 0;
     FCrowdedPositions = align(&rows);
     // Equal parts share a number. When every copy of it can not stand apart
-    // in this view, or (SpareRows) the copies take the view's numbers into
+    // in this view, or (on a block's sheet) the copies take the view's numbers into
     // more rows than one, the number is drawn once in the view, on the part the
     // leaders' choice prefers (drafting writes a number once, repeating it
     // only where there is room), and the view is laid out again: otherwise
@@ -1546,7 +1550,7 @@ void TObjViewDrawer::AlignAndDrawSPC(bool SpareRows)
         }
         ~THidden() { Show(); }
     } hidden;
-    if (FCrowdedPositions > 0 || (SpareRows && rows > 1))
+    if (FCrowdedPositions > 0 || (BlockSheet && rows > 1))
         hidden.Rects = PosRepeatedBeyondOne(FRectList);
     if (!hidden.Rects.empty()) {
         for (TObjectViewRect *r : hidden.Rects)
