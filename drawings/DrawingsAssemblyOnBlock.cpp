@@ -154,7 +154,7 @@ void TDrawingAssemblyOnBlock::DrawAssembly()
             else
                 d.DrawGabaritSizes(d.OblBufer());
         }
-        d.AlignAndDrawSPC();
+        d.AlignAndDrawSPC(true);
         FCrowdedPositions += d.CrowdedPositions();
         PlaceAssemblyView(*this, list, d, gap, true, ViewArrangement() == 1);
         FCancel = scope.Placed();

@@ -75,8 +75,12 @@ public:
     // drawn.
     void AddHLLinesToRects(THLModel &HL);
 
-    // Position leaders of the rectangles that have DrawSPC.
-    void AlignAndDrawSPC();
+    // Position leaders of the rectangles that have DrawSPC. BlockSheet (a
+    // block's sheet, whose table beside the views gives each part's count):
+    // a number equal parts share is drawn once in the view also where its
+    // copies only take the numbers into more rows, and the leaders keep off
+    // the dimensions' arrows and the extension lines beside the view.
+    void AlignAndDrawSPC(bool BlockSheet = false);
     // How many numbers of the last AlignAndDrawSPC stand crowded: their
     // leaders cross another or strike a number (the scale leaves the parts
     // narrower than their numbers).
@@ -181,8 +185,11 @@ public:
     // (SPCStart) as straight under its number as the object lets it, so
     // that leaders do not cross nor run close beside each other. Returns
     // how many numbers found no such place: their leaders cross another or
-    // strike a number, or they stand past all the others.
-    int AlignOutside();
+    // strike a number, or they stand past all the others. Rows, when
+    // given, takes how many rows of numbers the view got (above and below
+    // together). ClearOfArrows: the leaders keep off the dimensions' arrows
+    // and off the extension lines beside the view too.
+    int AlignOutside(int *Rows = nullptr, bool ClearOfArrows = false);
     // Places numbers in circles without leaders (SPCPos) on their parts:
     // wholly on a part where it is large enough, else across it or beside
     // it, never over another circle or a dimension. Returns how many found

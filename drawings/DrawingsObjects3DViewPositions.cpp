@@ -785,8 +785,10 @@ void TSPCAligner::RecalcPosAutoArrange(TSPCSide Side, std::vector<TObjectViewRec
     }
 }
 
-int TSPCAligner::AlignOutside()
+int TSPCAligner::AlignOutside(int *Rows, bool ClearOfArrows)
 {
+    if (Rows)
+        *Rows = 0;
     std::vector<TObjectViewRect *> items;
     for (TObjectViewRect *r : FViewDrawer.FlatRectList())
         if (r->DrawSPC && r->Obj && !r->Obj->ArtPos().isEmpty())
@@ -817,21 +819,22 @@ int TSPCAligner::AlignOutside()
     const TBoundRect2P content = FViewDrawer.Gabarits();
 
     // The view's dimensions are drawn by now. No leader passes through
-    // their texts (whatever of them is not a line), nor runs along their
+    // their texts (nor, ClearOfArrows, their arrows), nor runs along their
     // lines that lie the way the leaders run (extension lines of a width,
-    // the line of a height): each is kept half a millimetre clear of. A
-    // dimension line across the leaders is crossed square on: the numbers
-    // of its side stand in rows beyond it, and a leader sent round it to
-    // the other side would run over the whole view instead.
-    std::vector<TBoundRect2P> dimMarks, dimAlong;
+    // the line of a height): each is kept half a millimetre clear of. (The
+    // assembly's leaders cross the arrows still: kept clear of there, they
+    // change at which scales the numbers of a long row count as crowded,
+    // and with it the format the fit takes.) A dimension line
+    // across the leaders is crossed square on: the numbers of its side
+    // stand in rows beyond it, and a leader sent round it to the other side
+    // would run over the whole view instead.
+    std::vector<TBoundRect2P> dimMarks, dimAlong, dimAcross;
     {
-        // A leader crosses a dimension line square on where it must, its
-        // arrows with it (kept clear of, they sent the leaders of narrow
-        // parts into long runs beside each other).
         TPosDimParts parts;
-        PosCollectDimParts(FViewDrawer.OblBufer(), false, 0, u / 2, parts);
+        PosCollectDimParts(FViewDrawer.OblBufer(), false, ClearOfArrows ? st.ParRazmer80.strrazmm : 0, u / 2, parts);
         dimMarks = std::move(parts.Marks);
         dimAlong = std::move(parts.Along);
+        dimAcross = std::move(parts.Across);
     }
 
     // A leader may start anywhere on its object 2 mm in from its ends
@@ -848,6 +851,22 @@ int TSPCAligner::AlignOutside()
         highest = std::max(highest, r->Max.y);
     }
     const double middle = (lowest + highest) / 2;
+    // The lines across the leaders beside the objects (the extension lines
+    // of a height, from the view's corner outwards): a leader slanting
+    // past the view's edge keeps off them. (An extension line from a point
+    // within the view runs along its edge, where every leader leaves its
+    // part anyway.)
+    std::vector<TBoundRect2P> dimAcrossAside;
+    {
+        double left = items.front()->Min.x, right = items.front()->Max.x;
+        for (const TObjectViewRect *r : items)
+            left = std::min(left, r->Min.x), right = std::max(right, r->Max.x);
+        for (const TBoundRect2P &d : dimAcross) {
+            const double c = (d.BottomLeft.xp + d.TopRight.xp) / 2;
+            if (ClearOfArrows && (c < left || c > right))
+                dimAcrossAside.push_back(d);
+        }
+    }
 
     // The numbers stand in rows outside everything drawn so far (the
     // dimensions included). Each leader runs straight up (or down) from
@@ -973,7 +992,8 @@ int TSPCAligner::AlignOutside()
             return TPosSeg{T2DPoint{B.BottomLeft.xp, B.BottomLeft.yp}, T2DPoint{B.TopRight.xp, B.TopRight.yp}};
         };
         const auto dimBox = [](const TBoundRect2P &B) { return B; };
-        const TPosNearIndex marks(region, 0, {&dimMarks}, dimSeg, dimBox), along(region, 0, {&dimAlong}, dimSeg, dimBox);
+        const TPosNearIndex marks(region, 0, {&dimMarks, &dimAcrossAside}, dimSeg, dimBox),
+            along(region, 0, {&dimAlong}, dimSeg, dimBox);
         const auto hits = [](const TPosNearIndex &Dims, const TPosSeg &L, const TBoundRect2P &LB, bool Any) {
             int n = 0;
             Dims.Near(L, LB, [&](const TPosNearIndex::TEntry &E) {
@@ -1100,7 +1120,7 @@ int TSPCAligner::AlignOutside()
             double inner = Above ? std::numeric_limits<double>::max() : -std::numeric_limits<double>::max();
             for (size_t i : Side)
                 inner = Above ? std::min(inner, items[i]->Min.y) : std::max(inner, items[i]->Max.y);
-            for (const std::vector<TBoundRect2P> *list : {&dimMarks, &dimAlong})
+            for (const std::vector<TBoundRect2P> *list : {&dimMarks, &dimAlong, &dimAcrossAside})
                 for (const TBoundRect2P &d : *list)
                     if (Above ? d.TopRight.yp > inner : d.BottomLeft.yp < inner)
                         dims.push_back(d);
@@ -1349,6 +1369,15 @@ int TSPCAligner::AlignOutside()
             }
         }
     }
+    if (Rows) {
+        int up = 0, down = 0;
+        for (const TPlaced &p : placed)
+            if (p.Row >= 0)
+                up = std::max(up, p.Row + 1);
+            else
+                down = std::max(down, -p.Row);
+        *Rows = up + down;
+    }
     for (const TPlaced &p : placed) {
         const bool above = p.Row >= 0;
         const int row = above ? p.Row : -1 - p.Row;
@@ -1486,39 +1515,53 @@ void TSPCAligner::AlignPositions()
 // ---------------------------------------------------------------------------
 // TObjViewDrawer
 
-void TObjViewDrawer::AlignAndDrawSPC()
+void TObjViewDrawer::AlignAndDrawSPC(bool BlockSheet)
 {
     FCrowdedPositions = 0;
     if (!FParams->DrawPositions() || !FRectList.ModelRect)
         return;
     // Numbers in circles without leaders stand on their parts; the other
     // styles in rows round the view.
-    const auto align = [this] {
-        return FParams->PositionsType == 1 ? TSPCAligner(*this).AlignOnParts() : TSPCAligner(*this).AlignOutside();
+    const auto align = [this, BlockSheet](int *Rows) {
+        return FParams->PositionsType == 1 ? TSPCAligner(*this).AlignOnParts()
+                                           : TSPCAligner(*this).AlignOutside(Rows, BlockSheet);
     };
-    FCrowdedPositions = align();
+    int rows = 0;
+    FCrowdedPositions = align(&rows);
     // Equal parts share a number. When every copy of it can not stand apart
-    // in this view, the number is drawn once in the view, on the part the
+    // in this view, or (on a block's sheet) the copies take the view's numbers into
+    // more rows than one, the number is drawn once in the view, on the part the
     // leaders' choice prefers (drafting writes a number once, repeating it
     // only where there is room), and the view is laid out again: otherwise
     // a row of equal cabinets whose sides all carry one number crowds at
-    // every scale. The copies left out are only hidden for this layout;
-    // the next scale tried starts from all of them again.
+    // every scale, and a narrow cabinet's two sides and its top and bottom
+    // stack their numbers high over it. Where the copies only cost rows,
+    // they stay unless leaving them out saves a row. The copies left out
+    // are only hidden for this layout; the next scale tried starts from all
+    // of them again.
     struct THidden
     {
         std::vector<TObjectViewRect *> Rects;
-        ~THidden()
+        void Show()
         {
             for (TObjectViewRect *r : Rects)
                 r->DrawSPC = true;
+            Rects.clear();
         }
+        ~THidden() { Show(); }
     } hidden;
-    if (FCrowdedPositions > 0)
+    if (FCrowdedPositions > 0 || (BlockSheet && rows > 1))
         hidden.Rects = PosRepeatedBeyondOne(FRectList);
     if (!hidden.Rects.empty()) {
         for (TObjectViewRect *r : hidden.Rects)
             r->DrawSPC = false;
-        FCrowdedPositions = align();
+        const int crowdedWithAll = FCrowdedPositions;
+        int fewer = 0;
+        FCrowdedPositions = align(&fewer);
+        if (crowdedWithAll == 0 && (FCrowdedPositions > 0 || fewer >= rows)) {
+            hidden.Show();
+            FCrowdedPositions = align(nullptr);
+        }
     }
     TOblBufer *rootBuf = FRectList.ModelRect->BlockBufer;
     for (TObjectViewRect *r : FRectList) {

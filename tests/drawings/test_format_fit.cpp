@@ -29,7 +29,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
+#include <limits>
+#include <map>
+#include <numbers>
+#include <optional>
 #include <set>
+#include <tuple>
 #include <typeinfo>
 
 extern const char HostProgramDir[];
@@ -949,5 +955,292 @@ TEST_F(FormatFit, LongRowsOfRepeatedWidthsStayOnTheSeries)
             << line.toStdString();
         EXPECT_FALSE(line.contains(QStringLiteral("; "))) << line.toStdString();
         EXPECT_FALSE(line.contains(QStringLiteral("мельче"))) << line.toStdString();
+    }
+}
+
+namespace {
+
+struct TLeg
+{
+    Pnt A, B;
+};
+
+double SegDist(const Pnt &P, const TLeg &S)
+{
+    const double dx = S.B.xp - S.A.xp, dy = S.B.yp - S.A.yp, l2 = dx * dx + dy * dy;
+    const double t = l2 > 0 ? std::clamp(((P.xp - S.A.xp) * dx + (P.yp - S.A.yp) * dy) / l2, 0.0, 1.0) : 0.0;
+    return std::hypot(P.xp - S.A.xp - t * dx, P.yp - S.A.yp - t * dy);
+}
+
+double Orient(const Pnt &O, const Pnt &A, const Pnt &B)
+{
+    return (A.xp - O.xp) * (B.yp - O.yp) - (A.yp - O.yp) * (B.xp - O.xp);
+}
+
+// How near two segments come (0 where they cross).
+double LegsDist(const TLeg &P, const TLeg &Q)
+{
+    const double d1 = Orient(Q.A, Q.B, P.A), d2 = Orient(Q.A, Q.B, P.B), d3 = Orient(P.A, P.B, Q.A),
+                 d4 = Orient(P.A, P.B, Q.B);
+    if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0)))
+        return 0;
+    return std::min({SegDist(P.A, Q), SegDist(P.B, Q), SegDist(Q.A, P), SegDist(Q.B, P)});
+}
+
+// How near a segment comes to a box (0 where it enters it).
+double LegBoxDist(const TLeg &L, const TBoundRect2P &B)
+{
+    const Pnt c[4] = {B.BottomLeft, {B.TopRight.xp, B.BottomLeft.yp}, B.TopRight, {B.BottomLeft.xp, B.TopRight.yp}};
+    const auto inside = [&](const Pnt &P) {
+        return P.xp >= B.BottomLeft.xp && P.xp <= B.TopRight.xp && P.yp >= B.BottomLeft.yp && P.yp <= B.TopRight.yp;
+    };
+    if (inside(L.A) || inside(L.B))
+        return 0;
+    double r = std::numeric_limits<double>::max();
+    for (int i = 0; i < 4; ++i)
+        r = std::min(r, LegsDist(L, TLeg{c[i], c[(i + 1) % 4]}));
+    return r;
+}
+
+// A block sheet's leaders and the parts of its dimensions, paper
+// millimetres: each dimension's lines (dimension and extension lines), its
+// arrows (the box of each arrowhead drawn at a line's end) and its texts.
+struct TDimsAndLeaders
+{
+    std::vector<std::pair<QString, TLeg>> Leaders;   // number, leader
+    std::vector<TLeg> Lines;
+    std::vector<TBoundRect2P> Arrows, Texts;
+    std::vector<TLeg> Outline;                       // the views' own lines
+};
+
+void ReadDimsAndLeaders(const TOblBufer &B, double S, bool InDim, TDimsAndLeaders &Out)
+{
+    const auto paper = [S](const Pnt &P) { return Pnt{P.xp * S, P.yp * S}; };
+    for (int i = 0; i < B.Count(); ++i) {
+        const TElement &e = *B.Items(i);
+        const TOblBufer *nested = e.NestedBufer();
+        if (e.nom == ekSpecznak && nested && !InDim) {
+            // A position number: its first line is its leader.
+            QString text;
+            std::optional<TLeg> leader;
+            for (int k = 0; k < nested->Count(); ++k) {
+                Primitiv g;
+                nested->Items(k)->DaiGeom(g);
+                if (nested->Items(k)->nom == ekLin && !leader)
+                    leader = TLeg{paper(g.L.pl1), paper(g.L.pl2)};
+                if (nested->Items(k)->nom == ekText)
+                    text = g.tt.txt;
+            }
+            if (leader && !text.isEmpty())
+                Out.Leaders.emplace_back(text, *leader);
+            continue;
+        }
+        if (nested) {
+            ReadDimsAndLeaders(*nested, S, InDim || e.nom == ekRazmer, Out);
+            continue;
+        }
+        if (!InDim) {
+            if (e.nom == ekLin) {
+                Primitiv g;
+                e.DaiGeom(g);
+                Out.Outline.push_back(TLeg{paper(g.L.pl1), paper(g.L.pl2)});
+            }
+            continue;
+        }
+        if (e.nom == ekLin) {
+            Primitiv g;
+            e.DaiGeom(g);
+            const TLeg l{paper(g.L.pl1), paper(g.L.pl2)};
+            Out.Lines.push_back(l);
+            const double len = std::hypot(l.B.xp - l.A.xp, l.B.yp - l.A.yp);
+            const double arrow = DraftState().ParRazmer80.strrazmm;
+            if (len <= 0)
+                continue;
+            const double ux = (l.B.xp - l.A.xp) / len, uy = (l.B.yp - l.A.yp) / len;
+            const double along = std::min(len, arrow), half = along * std::tan(12 * std::numbers::pi / 180);
+            for (const auto &[end, dir, on] : {std::tuple{l.A, 1.0, e.tipns != 0}, std::tuple{l.B, -1.0, e.tipks != 0}}) {
+                if (!on)
+                    continue;
+                const Pnt base{end.xp + dir * ux * along, end.yp + dir * uy * along};
+                const double xs[] = {end.xp, base.xp - uy * half, base.xp + uy * half};
+                const double ys[] = {end.yp, base.yp + ux * half, base.yp - ux * half};
+                Out.Arrows.emplace_back(*std::min_element(xs, xs + 3), *std::min_element(ys, ys + 3),
+                                        *std::max_element(xs, xs + 3), *std::max_element(ys, ys + 3));
+            }
+        } else if (e.nom == ekText) {
+            Pnt a, b;
+            const_cast<TElement &>(e).Gabarit(a, b);
+            Out.Texts.emplace_back(std::min(a.xp, b.xp) * S, std::min(a.yp, b.yp) * S, std::max(a.xp, b.xp) * S,
+                                   std::max(a.yp, b.yp) * S);
+        }
+    }
+}
+
+// The boxes of a sheet's views: their lines gathered into groups whose
+// boxes touch (within Tol).
+std::vector<TBoundRect2P> ViewBoxesOf(const std::vector<TLeg> &Outline, double Tol)
+{
+    std::vector<TBoundRect2P> views;
+    for (const TLeg &s : Outline) {
+        TBoundRect2P b(std::min(s.A.xp, s.B.xp), std::min(s.A.yp, s.B.yp), std::max(s.A.xp, s.B.xp),
+                       std::max(s.A.yp, s.B.yp));
+        for (size_t k = 0; k < views.size();) {
+            const TBoundRect2P &v = views[k];
+            if (v.BottomLeft.xp <= b.TopRight.xp + Tol && b.BottomLeft.xp <= v.TopRight.xp + Tol &&
+                v.BottomLeft.yp <= b.TopRight.yp + Tol && b.BottomLeft.yp <= v.TopRight.yp + Tol) {
+                b = TBoundRect2P(std::min(b.BottomLeft.xp, v.BottomLeft.xp), std::min(b.BottomLeft.yp, v.BottomLeft.yp),
+                                 std::max(b.TopRight.xp, v.TopRight.xp), std::max(b.TopRight.yp, v.TopRight.yp));
+                views.erase(views.begin() + long(k));
+                k = 0;
+            } else {
+                ++k;
+            }
+        }
+        views.push_back(b);
+    }
+    return views;
+}
+
+// The pieces of L outside Box.
+std::vector<TLeg> Outside(const TLeg &L, const TBoundRect2P &Box)
+{
+    double t0 = 0, t1 = 1;
+    const double dx = L.B.xp - L.A.xp, dy = L.B.yp - L.A.yp;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {L.A.xp - Box.BottomLeft.xp, Box.TopRight.xp - L.A.xp, L.A.yp - Box.BottomLeft.yp,
+                         Box.TopRight.yp - L.A.yp};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return {L};
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+    }
+    if (t0 >= t1)
+        return {L};
+    const auto at = [&](double T) { return Pnt{L.A.xp + T * dx, L.A.yp + T * dy}; };
+    std::vector<TLeg> r;
+    if (t0 > 0)
+        r.push_back(TLeg{L.A, at(t0)});
+    if (t1 < 1)
+        r.push_back(TLeg{at(t1), L.B});
+    return r;
+}
+
+} // namespace
+
+// The user's kitchen numbered by the host, every block sheet fitted into
+// A3 landscape with a fresh install's settings, numbers on a shelf and in
+// a circle at the leader's end: each sheet takes the largest scale of the
+// series at which its views and numbers fit apart (the 750 mm cabinet came
+// out at 1:25 beside its neighbours' 1:20, its copies of the sides' and
+// the bottom's numbers stacked in rows on both sides of its front view),
+// and no leader touches a dimension's line, arrow or text (leaders ran
+// through the arrows of a width and across extension lines at their ends);
+// a leader to a number under a view crosses the width's dimension line
+// square on, away from its ends.
+TEST_F(FormatFit, UsersKitchenBlocksAtTheirScaleLeadersOffTheDimensions)
+{
+    OpenFile(UsersKitchenFile());
+    Format(shtA4, 3, 1, true);
+    for (const int style : {0, 2}) {
+        SCOPED_TRACE(style == 0 ? "numbers on a shelf" : "numbers in a circle");
+        TCreateDrawingsParamsSet &set = *Params().ActiveSet();
+        for (TCrDrawingParAssembly *a : {static_cast<TCrDrawingParAssembly *>(set.Assembly.get()),
+                                          static_cast<TCrDrawingParAssembly *>(set.AssemblyOnBlocks.get())})
+            a->ModelViewParams.PositionsType = style;
+        Run();
+        std::map<int, double> scales;   // by cabinet
+        size_t leaders = 0, crossings = 0;
+        for (auto &w : FWindows.Items) {
+            const int at = int(w->Caption.indexOf(QStringLiteral("СБ на Шкаф ")));
+            if (at < 0)
+                continue;
+            SCOPED_TRACE(w->Caption.toStdString());
+            const TOblOkn &sheet = w->Sheet();
+            EXPECT_EQ(TShtampDrawer::FormatName(FrameFormat(sheet)).toStdString(), "А3 альбомный");
+            scales[w->Caption.mid(at + 11).toInt()] = sheet.Items(1)->MstbW;
+            TDimsAndLeaders read;
+            for (int v = 1; v < sheet.Count(); ++v) {
+                const double s = sheet.Items(v)->MstbW;
+                TDraftValueScope<double> mstb(DraftState().mstb, s);
+                for (int l = 0; l < sheet.Items(v)->Count(); ++l)
+                    ReadDimsAndLeaders(*sheet.Items(v)->Items(l), s, false, read);
+            }
+            EXPECT_FALSE(read.Lines.empty());
+            EXPECT_FALSE(read.Arrows.empty());
+            EXPECT_FALSE(read.Texts.empty());
+            // Touching: closer than a thin line's width. A leader may cross
+            // a dimension line square on, away from its ends, to a number
+            // beyond the dimensions (where the row above the view does not
+            // hold it); never along one, nor at an end. Where a dimension's
+            // line runs over a view (an extension line from a point within
+            // the view's outline, along its edge), a leader leaving its part
+            // crosses it with the view's own line: only what lies outside
+            // the views counts.
+            const double touch = 0.25;
+            std::vector<TBoundRect2P> views;
+            for (const TBoundRect2P &v : ViewBoxesOf(read.Outline, touch))
+                views.emplace_back(v.BottomLeft.xp - touch, v.BottomLeft.yp - touch, v.TopRight.xp + touch,
+                                   v.TopRight.yp + touch);
+            const auto inView = [&](const Pnt &P) {
+                return std::any_of(views.begin(), views.end(), [&](const TBoundRect2P &v) {
+                    return P.xp > v.BottomLeft.xp && P.xp < v.TopRight.xp && P.yp > v.BottomLeft.yp && P.yp < v.TopRight.yp;
+                });
+            };
+            for (const auto &[number, l] : read.Leaders) {
+                ++leaders;
+                const std::string n = number.toStdString();
+                for (const TLeg &d : read.Lines) {
+                    std::vector<TLeg> pieces{d};
+                    for (const TBoundRect2P &v : views) {
+                        std::vector<TLeg> next;
+                        for (const TLeg &p : pieces)
+                            for (const TLeg &o : Outside(p, v))
+                                next.push_back(o);
+                        pieces = std::move(next);
+                    }
+                    const double lx = l.B.xp - l.A.xp, ly = l.B.yp - l.A.yp, dx = d.B.xp - d.A.xp, dy = d.B.yp - d.A.yp;
+                    const double cross = lx * dy - ly * dx;
+                    const double ll = std::hypot(lx, ly), dl = std::hypot(dx, dy);
+                    if (LegsDist(l, d) == 0 && std::fabs(cross) > 0) {
+                        // Crossing: where, and how steeply.
+                        const double t = ((d.A.xp - l.A.xp) * dy - (d.A.yp - l.A.yp) * dx) / cross;
+                        const Pnt at{l.A.xp + t * lx, l.A.yp + t * ly};
+                        if (inView(at))
+                            continue;
+                        ++crossings;
+                        EXPECT_GE(std::fabs(cross) / (ll * dl), std::sin(std::numbers::pi / 3))
+                            << "the leader of " << n << " crosses a dimension line aslant at (" << at.xp << "," << at.yp << ")";
+                        EXPECT_GE(std::min(std::hypot(at.xp - d.A.xp, at.yp - d.A.yp), std::hypot(at.xp - d.B.xp, at.yp - d.B.yp)), 1.0)
+                            << "the leader of " << n << " crosses a dimension line at its end (" << at.xp << "," << at.yp << ")";
+                        continue;
+                    }
+                    for (const TLeg &p : pieces)
+                        EXPECT_GE(LegsDist(l, p), touch) << "the leader of " << n << " touches a dimension line near ("
+                                                         << p.A.xp << "," << p.A.yp << ")";
+                }
+                for (const TBoundRect2P &b : read.Arrows)
+                    EXPECT_GE(LegBoxDist(l, b), touch) << "the leader of " << n << " on a dimension's arrow";
+                for (const TBoundRect2P &b : read.Texts)
+                    EXPECT_GE(LegBoxDist(l, b), touch) << "the leader of " << n << " on a dimension's text";
+            }
+        }
+        ASSERT_EQ(scales.size(), 15u);
+        EXPECT_GE(leaders, 60u);
+        std::cout << "[          ] " << leaders << " leaders, " << crossings
+                  << " of them across a dimension line to a number beyond it\n";
+        // 1:20 holds the widest cabinet (1100 mm); every narrower one
+        // (400 to 1050 mm, all of one height and depth) is held at it or
+        // larger.
+        for (const auto &[cabinet, scale] : scales) {
+            EXPECT_TRUE(InSeries(scale)) << cabinet;
+            EXPECT_GE(scale, (1 - 1e-9) / 20) << "cabinet " << cabinet << " at " << ScaleText(scale);
+        }
     }
 }
