@@ -86,6 +86,59 @@ inline int ArcRayCrossingsRight(const T2DPoint &P, double DX, double DY, double 
     return ArcRayCrossings(P, DX, DY, A, C, R, E1, E2, Dir);
 }
 
+// Whether the direction W from an arc's centre lies on the arc that runs from
+// the direction U to the direction V (counter-clockwise when Ccw), its start
+// included and its end not. Read from the directions alone: an end a hair
+// off the circle (an arc cut or bent at a vertex) moves the end along the
+// circle only as far as its direction turns, and arcs that follow one
+// another round one centre share their joint's direction bit for bit, so a
+// crossing there belongs to exactly one of them. (Which side of an arc's
+// chord a crossing lies on cannot tell that of a tiny arc: its chord lies
+// nearer the circle than its ends may lie off it.) Ends of one direction
+// (a whole circle, or nothing) give what the chord gives: all for a
+// counter-clockwise arc, nothing for a clockwise one.
+inline bool OnArcSector(const T2DPoint &U, const T2DPoint &V, const T2DPoint &W, bool Ccw) noexcept
+{
+    const double sign = Ccw ? 1 : -1;
+    // 0 along U, 1 in the half turn after it, 2 in the half turn after that
+    // (the turn counted the arc's way).
+    const auto half = [&](const T2DPoint &X) {
+        const double c = sign * Cross2D(U, X);
+        return c > 0 ? 1 : c < 0 ? 2 : Dot2D(U, X) > 0 ? 0 : 2;
+    };
+    const int hv = half(V), hw = half(W);
+    if (hv == 0)
+        return Ccw;
+    if (hw != hv)
+        return hw < hv;
+    return hw != 0 && sign * Cross2D(W, V) > 0;
+}
+
+// ArcRayCrossingsRight with the crossings read onto the arc by OnArcSector.
+inline int ArcSectorRayCrossingsRight(const T2DPoint &P, double DX, double DY, double A, const T2DPoint &C,
+                                      const T2DPoint &E1, const T2DPoint &E2, bool Dir) noexcept
+{
+    const double bound = (std::abs(E1.x - C.x) + std::abs(E1.y - C.y)) * (1 + 1e-12);
+    if (bound > 1e-150 && bound < 1e150 && (C.x + bound < P.x || C.y + bound < P.y))
+        return 0;
+    const double R = Distance2D(C, E1);
+    if (C.x + R < P.x || C.y + R < P.y)
+        return 0;
+    const double px = P.x - C.x, py = P.y - C.y;
+    const double b = 2 * (px * DX + py * DY);
+    const double c = px * px + py * py - R * R;
+    const double disc = b * b - 4 * A * c;
+    if (!(disc > 0))
+        return 0;
+    const double sq = std::sqrt(disc);
+    const T2DPoint u = Sub2D(E1, C), v = Sub2D(E2, C);
+    int n = 0;
+    for (const double t : {(-b - sq) / (2 * A), (-b + sq) / (2 * A)})
+        if (t >= 0 && OnArcSector(u, v, T2DPoint{px + t * DX, py + t * DY}, Dir))
+            ++n;
+    return n;
+}
+
 // Whether E is a line or an arc: the elements a chain is made of.
 inline bool IsChainable(const T2DElement *E) noexcept
 {

@@ -77,16 +77,25 @@ inline void CheckRoundJoins(const T2DElemList &Src, const T2DPoint &Ref, double 
     }
 }
 
+// Summed about the first piece's start, not the origin: pieces that meet
+// only within the tolerance would otherwise count each gap times their
+// distance from the origin.
 inline double SignedArea(const T2DElemList &l, bool Reversed = false)
 {
     double a = 0;
+    bool any = false;
+    T2DPoint o;
     for (const T2DElement *e : l) {
         double s = 0;
         if (e->IsCircle()) {
             const T2DCircle &c = e->AsCircle();
             s = (c.Dir ? -1 : 1) * std::numbers::pi * c.CirRadius * c.CirRadius;
         } else {
-            s = Cross2D(StartOf(*e), EndOf(*e)) / 2;
+            if (!any) {
+                o = StartOf(*e);
+                any = true;
+            }
+            s = Cross2D(Sub2D(StartOf(*e), o), Sub2D(EndOf(*e), o)) / 2;
             if (e->IsArc()) {
                 const T2DArc &arc = e->AsArc();
                 const double r = arc.ArcRadius(), t = arc.ArcAngle();

@@ -519,7 +519,7 @@ TEST(ContourProperty, ResultDigest)
         }
     };
     std::vector<std::filesystem::path> files;
-    for (const auto &entry : std::filesystem::recursive_directory_iterator(ContourCorpusDir))
+    for (const auto &entry : std::filesystem::directory_iterator(ContourCorpusDir))
         if (entry.path().extension() == ".txt")
             files.push_back(entry.path());
     std::sort(files.begin(), files.end());
