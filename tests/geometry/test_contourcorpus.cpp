@@ -426,6 +426,66 @@ TEST(ContourProperty, RandomOffsetsAndBooleans)
     }
 }
 
+// The random test's pairs, and regions that meet across slits narrower than
+// the tolerance, moved 1e5 to 1e6 from the origin: each boolean in both
+// orders of the operands (CheckBothOrders), its pieces' signed area held to
+// the ordered region. Seeds 1-200; TV_FAR_SEEDS=first-last sweeps others and
+// lists the seeds that fail.
+TEST(ContourProperty, BooleansFarFromTheOrigin)
+{
+    uint64_t first = 1, last = 200;
+    const char *range = std::getenv("TV_FAR_SEEDS");
+    const bool sweep = range && std::sscanf(range, "%lu-%lu", &first, &last) == 2;
+    const ::testing::TestResult &result = *::testing::UnitTest::GetInstance()->current_test_info()->result();
+    std::vector<std::string> failed;
+    for (uint64_t seed = first; seed <= last; ++seed) {
+        TShapes rnd(seed);
+        std::mt19937_64 checkRng(seed);
+        TCorpusCase one, two;
+        T2DPoint c;
+        double dist = 0;
+        MakeSeedCase(rnd, one, two, c, dist);
+        const double d = std::exp(rnd.U(std::log(1e5), std::log(1e6))), ang = rnd.U(0, 2 * Pi);
+        const T2DPoint move = PolarPoint2D({0, 0}, d, ang);
+        {
+            SCOPED_TRACE("seed " + std::to_string(seed) + " moved by " + std::to_string(d));
+            const int parts = result.total_part_count();
+            two.A.Move(move);
+            two.B.Move(move);
+            CheckBothOrders(two.A, two.B, checkRng, 3, 1);
+            if (result.total_part_count() != parts)
+                failed.push_back(std::to_string(seed) + "r");
+        }
+        {
+            // A comb of rectangles whose teeth stand a fraction of the
+            // tolerance apart, against a bar across them: the union's slits
+            // may close or stay, its area may not move with the comb.
+            SCOPED_TRACE("seed " + std::to_string(seed) + " slits, moved by " + std::to_string(d));
+            const int parts = result.total_part_count();
+            T2DElemList a, b;
+            const double w = rnd.U(5, 40), h = rnd.U(20, 150);
+            double x = 0;
+            for (int k = rnd.I(2, 5); k > 0; --k) {
+                a.AddRectangle(x, 0, x + w, h);
+                x += w + GeomAccuracy * rnd.U(0.1, 0.9);
+            }
+            const double y = h * rnd.U(0.2, 0.8);
+            b.AddRectangle(-w / 2, y, x + w / 2, y + h * rnd.U(0.05, 0.3));
+            a.Move(Add2D(move, c));
+            b.Move(Add2D(move, c));
+            CheckBothOrders(a, b, checkRng, 3, 1);
+            if (result.total_part_count() != parts)
+                failed.push_back(std::to_string(seed) + "s");
+        }
+    }
+    if (sweep) {
+        std::string list;
+        for (const std::string &s : failed)
+            list += " " + s;
+        std::printf("%zu of %lu seeds failed:%s\n", failed.size(), last - first + 1, list.c_str());
+    }
+}
+
 // Arcs lying along each other within a few tolerances, where the pieces are
 // merged into one edge over part of their length and not over the rest: two
 // circles whose radii and centres differ by about the tolerance (each of two

@@ -373,6 +373,42 @@ TEST(IrregularBooleans, OrderedPiecesInAnyOrderKeepTheirArea)
     }
 }
 
+// The pairs moved together 1e5 to 1e6 from the origin, each boolean in both
+// orders of the operands (CheckBothOrders): the kept pieces bound the region,
+// ordered in other orders they keep their signed area, and the union is the
+// other three side by side, wherever the pair stands. Seeds 1-100;
+// TV_FAR_SEEDS=first-last sweeps others and lists the seeds that fail.
+TEST(IrregularBooleans, PairsFarFromTheOriginInEitherOrder)
+{
+    uint64_t first = 1, last = 100;
+    const char *range = std::getenv("TV_FAR_SEEDS");
+    const bool sweep = range && std::sscanf(range, "%lu-%lu", &first, &last) == 2;
+    const ::testing::TestResult &result = *::testing::UnitTest::GetInstance()->current_test_info()->result();
+    std::vector<uint64_t> failed;
+    for (uint64_t seed = first; seed <= last; ++seed) {
+        const int parts = result.total_part_count();
+        T2DElemList a, b;
+        std::string what;
+        MakePair(seed, a, b, what);
+        TSplitMix r(seed * 104729 + 7);
+        const double ang = r.U(0, 2 * Pi), d = r.Log(1e5, 1e6);
+        const T2DPoint move{d * std::cos(ang), d * std::sin(ang)};
+        a.Move(move);
+        b.Move(move);
+        std::mt19937_64 rng(seed);
+        SCOPED_TRACE("seed " + std::to_string(seed) + " (" + what + ") moved by " + std::to_string(d));
+        CheckBothOrders(a, b, rng, 2, 1);
+        if (result.total_part_count() != parts)
+            failed.push_back(seed);
+    }
+    if (sweep) {
+        std::string list;
+        for (const uint64_t s : failed)
+            list += " " + std::to_string(s);
+        std::printf("%zu of %lu pairs failed:%s\n", failed.size(), last - first + 1, list.c_str());
+    }
+}
+
 TEST(IrregularBooleans, AgainstAnOperandOfNoSize)
 {
     for (const uint64_t seed : {1223, 4203, 7698, 8223}) {
