@@ -45,47 +45,6 @@ inline int SegmentRayCrossing(const T2DPoint &P, double DX, double DY, double X1
     return s >= 0 && s < 1 && X1 + s * ex > P.x ? 1 : 0;
 }
 
-// The arc from E1 to E2 on the circle (C, R), counter-clockwise unless Dir
-// is false as T2DArc::ArcDir; A is DX^2 + DY^2: 0, 1 or 2.
-inline int ArcRayCrossings(const T2DPoint &P, double DX, double DY, double A, const T2DPoint &C, double R,
-                           const T2DPoint &E1, const T2DPoint &E2, bool Dir) noexcept
-{
-    const double px = P.x - C.x, py = P.y - C.y;
-    const double b = 2 * (px * DX + py * DY);
-    const double c = px * px + py * py - R * R;
-    const double disc = b * b - 4 * A * c;
-    if (!(disc > 0))
-        return 0;
-    const double sq = std::sqrt(disc);
-    int n = 0;
-    for (const double u : {(-b - sq) / (2 * A), (-b + sq) / (2 * A)}) {
-        if (!(u >= 0))
-            continue;
-        const T2DPoint Q{P.x + u * DX, P.y + u * DY};
-        if ((Cross2D(Sub2D(E1, Q), Sub2D(E2, Q)) > 0) != Dir)
-            ++n;
-    }
-    return n;
-}
-
-// ArcRayCrossings for the arc of centre C from E1 to E2 and a ray towards
-// the upper right, passing over an arc wholly left of or below P first:
-// |dx| + |dy| (padded) bounds the radius from above without the square root,
-// and a rounded sum only grows with its terms, so C + bound < P implies
-// C + R < P. Within these magnitudes the squares of R neither overflow nor
-// lose more than rounding.
-inline int ArcRayCrossingsRight(const T2DPoint &P, double DX, double DY, double A, const T2DPoint &C,
-                                const T2DPoint &E1, const T2DPoint &E2, bool Dir) noexcept
-{
-    const double bound = (std::abs(E1.x - C.x) + std::abs(E1.y - C.y)) * (1 + 1e-12);
-    if (bound > 1e-150 && bound < 1e150 && (C.x + bound < P.x || C.y + bound < P.y))
-        return 0;
-    const double R = Distance2D(C, E1);
-    if (C.x + R < P.x || C.y + R < P.y)
-        return 0;
-    return ArcRayCrossings(P, DX, DY, A, C, R, E1, E2, Dir);
-}
-
 // Whether the direction W from an arc's centre lies on the arc that runs from
 // the direction U to the direction V (counter-clockwise when Ccw), its start
 // included and its end not. Read from the directions alone: an end a hair
@@ -114,16 +73,14 @@ inline bool OnArcSector(const T2DPoint &U, const T2DPoint &V, const T2DPoint &W,
     return hw != 0 && sign * Cross2D(W, V) > 0;
 }
 
-// ArcRayCrossingsRight with the crossings read onto the arc by OnArcSector.
-inline int ArcSectorRayCrossingsRight(const T2DPoint &P, double DX, double DY, double A, const T2DPoint &C,
-                                      const T2DPoint &E1, const T2DPoint &E2, bool Dir) noexcept
+// The arc from E1 to E2 on the circle (C, R), counter-clockwise unless Dir
+// is false as T2DArc::ArcDir; A is DX^2 + DY^2: 0, 1 or 2. A crossing on the
+// circle is the arc's when it lies on the arc's side of its chord, or, with
+// BySector, between the directions of its ends (OnArcSector).
+template <bool BySector = false>
+inline int ArcRayCrossings(const T2DPoint &P, double DX, double DY, double A, const T2DPoint &C, double R,
+                           const T2DPoint &E1, const T2DPoint &E2, bool Dir) noexcept
 {
-    const double bound = (std::abs(E1.x - C.x) + std::abs(E1.y - C.y)) * (1 + 1e-12);
-    if (bound > 1e-150 && bound < 1e150 && (C.x + bound < P.x || C.y + bound < P.y))
-        return 0;
-    const double R = Distance2D(C, E1);
-    if (C.x + R < P.x || C.y + R < P.y)
-        return 0;
     const double px = P.x - C.x, py = P.y - C.y;
     const double b = 2 * (px * DX + py * DY);
     const double c = px * px + py * py - R * R;
@@ -131,12 +88,39 @@ inline int ArcSectorRayCrossingsRight(const T2DPoint &P, double DX, double DY, d
     if (!(disc > 0))
         return 0;
     const double sq = std::sqrt(disc);
-    const T2DPoint u = Sub2D(E1, C), v = Sub2D(E2, C);
     int n = 0;
-    for (const double t : {(-b - sq) / (2 * A), (-b + sq) / (2 * A)})
-        if (t >= 0 && OnArcSector(u, v, T2DPoint{px + t * DX, py + t * DY}, Dir))
-            ++n;
+    for (const double u : {(-b - sq) / (2 * A), (-b + sq) / (2 * A)}) {
+        if (!(u >= 0))
+            continue;
+        if constexpr (BySector) {
+            if (OnArcSector(Sub2D(E1, C), Sub2D(E2, C), T2DPoint{px + u * DX, py + u * DY}, Dir))
+                ++n;
+        } else {
+            const T2DPoint Q{P.x + u * DX, P.y + u * DY};
+            if ((Cross2D(Sub2D(E1, Q), Sub2D(E2, Q)) > 0) != Dir)
+                ++n;
+        }
+    }
     return n;
+}
+
+// ArcRayCrossings<BySector> for the arc of centre C from E1 to E2 and a ray
+// towards the upper right, passing over an arc wholly left of or below P first:
+// |dx| + |dy| (padded) bounds the radius from above without the square root,
+// and a rounded sum only grows with its terms, so C + bound < P implies
+// C + R < P. Within these magnitudes the squares of R neither overflow nor
+// lose more than rounding.
+template <bool BySector = false>
+inline int ArcRayCrossingsRight(const T2DPoint &P, double DX, double DY, double A, const T2DPoint &C,
+                                const T2DPoint &E1, const T2DPoint &E2, bool Dir) noexcept
+{
+    const double bound = (std::abs(E1.x - C.x) + std::abs(E1.y - C.y)) * (1 + 1e-12);
+    if (bound > 1e-150 && bound < 1e150 && (C.x + bound < P.x || C.y + bound < P.y))
+        return 0;
+    const double R = Distance2D(C, E1);
+    if (C.x + R < P.x || C.y + R < P.y)
+        return 0;
+    return ArcRayCrossings<BySector>(P, DX, DY, A, C, R, E1, E2, Dir);
 }
 
 // Whether E is a line or an arc: the elements a chain is made of.

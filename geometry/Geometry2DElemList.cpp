@@ -540,7 +540,7 @@ inline int LineCrossings(const T2DLine &L, const T2DPoint &P, double dx, double 
 
 inline int ArcCrossings(const T2DArc &Arc, const T2DPoint &P, double dx, double dy, double A) noexcept
 {
-    return Elements2dDetail::ArcSectorRayCrossingsRight(P, dx, dy, A, Arc.Center, Arc.Pos1, Arc.Pos2, Arc.ArcDir);
+    return Elements2dDetail::ArcRayCrossingsRight<true>(P, dx, dy, A, Arc.Center, Arc.Pos1, Arc.Pos2, Arc.ArcDir);
 }
 
 } // namespace

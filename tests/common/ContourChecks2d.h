@@ -16,6 +16,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <numbers>
 #include <random>
@@ -101,6 +104,30 @@ inline double SignedArea(const T2DElemList &l, bool Reversed = false, const T2DP
     }
     return a;
 }
+
+// The seeds a randomised test runs: First-Last, or the range the variable
+// Env names ("first-last"), a sweep, which goes on past failures and lists
+// the seeds that failed (Report).
+struct TSeedRange
+{
+    uint64_t First, Last;
+    bool Sweep = false;
+
+    TSeedRange(const char *Env, uint64_t AFirst, uint64_t ALast) : First(AFirst), Last(ALast)
+    {
+        const char *range = std::getenv(Env);
+        Sweep = range && std::sscanf(range, "%lu-%lu", &First, &Last) == 2;
+    }
+    void Report(const std::vector<std::string> &Failed, const char *What) const
+    {
+        if (!Sweep)
+            return;
+        std::string list;
+        for (const std::string &f : Failed)
+            list += " " + f;
+        std::printf("%zu of %lu %s failed:%s\n", Failed.size(), Last - First + 1, What, list.c_str());
+    }
+};
 
 // The start of the first line or arc of L (a circle's centre, else the
 // origin): the point a sum of L's signed areas is taken about.

@@ -433,12 +433,10 @@ TEST(ContourProperty, RandomOffsetsAndBooleans)
 // lists the seeds that fail.
 TEST(ContourProperty, BooleansFarFromTheOrigin)
 {
-    uint64_t first = 1, last = 200;
-    const char *range = std::getenv("TV_FAR_SEEDS");
-    const bool sweep = range && std::sscanf(range, "%lu-%lu", &first, &last) == 2;
+    const TSeedRange seeds("TV_FAR_SEEDS", 1, 200);
     const ::testing::TestResult &result = *::testing::UnitTest::GetInstance()->current_test_info()->result();
     std::vector<std::string> failed;
-    for (uint64_t seed = first; seed <= last; ++seed) {
+    for (uint64_t seed = seeds.First; seed <= seeds.Last; ++seed) {
         TShapes rnd(seed);
         std::mt19937_64 checkRng(seed);
         TCorpusCase one, two;
@@ -478,12 +476,7 @@ TEST(ContourProperty, BooleansFarFromTheOrigin)
                 failed.push_back(std::to_string(seed) + "s");
         }
     }
-    if (sweep) {
-        std::string list;
-        for (const std::string &s : failed)
-            list += " " + s;
-        std::printf("%zu of %lu seeds failed:%s\n", failed.size(), last - first + 1, list.c_str());
-    }
+    seeds.Report(failed, "seeds");
 }
 
 // Arcs lying along each other within a few tolerances, where the pieces are

@@ -380,12 +380,10 @@ TEST(IrregularBooleans, OrderedPiecesInAnyOrderKeepTheirArea)
 // TV_FAR_SEEDS=first-last sweeps others and lists the seeds that fail.
 TEST(IrregularBooleans, PairsFarFromTheOriginInEitherOrder)
 {
-    uint64_t first = 1, last = 100;
-    const char *range = std::getenv("TV_FAR_SEEDS");
-    const bool sweep = range && std::sscanf(range, "%lu-%lu", &first, &last) == 2;
+    const TSeedRange seeds("TV_FAR_SEEDS", 1, 100);
     const ::testing::TestResult &result = *::testing::UnitTest::GetInstance()->current_test_info()->result();
-    std::vector<uint64_t> failed;
-    for (uint64_t seed = first; seed <= last; ++seed) {
+    std::vector<std::string> failed;
+    for (uint64_t seed = seeds.First; seed <= seeds.Last; ++seed) {
         const int parts = result.total_part_count();
         T2DElemList a, b;
         std::string what;
@@ -399,14 +397,9 @@ TEST(IrregularBooleans, PairsFarFromTheOriginInEitherOrder)
         SCOPED_TRACE("seed " + std::to_string(seed) + " (" + what + ") moved by " + std::to_string(d));
         CheckBothOrders(a, b, rng, 2, 1);
         if (result.total_part_count() != parts)
-            failed.push_back(seed);
+            failed.push_back(std::to_string(seed));
     }
-    if (sweep) {
-        std::string list;
-        for (const uint64_t s : failed)
-            list += " " + std::to_string(s);
-        std::printf("%zu of %lu pairs failed:%s\n", failed.size(), last - first + 1, list.c_str());
-    }
+    seeds.Report(failed, "pairs");
 }
 
 TEST(IrregularBooleans, AgainstAnOperandOfNoSize)
