@@ -504,8 +504,8 @@ TEST(VMCHCalculator, TouchingContoursAndTinyElements)
 // Regions whose contours close only within the tolerance give the same
 // area wherever they stand: a gap left open at a joint must not count as
 // much as its distance from the origin. Each is put in order in every
-// rotation of its list, either way round, near the origin and moved as far
-// as 1e6; the section properties' area and centroid, and the contours that
+// rotation of its list, either way round, where it is drawn and moved by as
+// much as 1e6; the section properties' area and centroid, and the contours that
 // OrderContourList and AddAndOrder make, are held to the region.
 TEST(VMCHCalculator, RegionClosedWithinTheToleranceAnywhere)
 {
@@ -527,6 +527,18 @@ TEST(VMCHCalculator, RegionClosedWithinTheToleranceAnywhere)
              L.AddLine(a, b, a, a);
          },
          0.000597 * 0.000597, 0, 0},
+        // The same as a user's file held it, at about (1e6, 1e6): 1,194 mm2
+        // when the joints were left out.
+        {"the square read at (999961, 999958)",
+         [](T2DElemList &L) {
+             const double x1 = 999961.08593962679, x2 = 999961.08653670654;
+             const double y1 = 999958.52175352897, y2 = 999958.52235060872;
+             L.AddLine(x1, y1, x2, y1);
+             L.AddLine(x2, y1, x2, y2);
+             L.AddLine(x2, y2, x1, y2);
+             L.AddLine(x1, y2, x1, y1);
+         },
+         (999961.08653670654 - 999961.08593962679) * (999958.52235060872 - 999958.52175352897), 0, 0},
         {"a rectangle whose every joint misses by 0.8 tolerances",
          [](T2DElemList &L) {
              const double g = 0.0008;
