@@ -73,7 +73,9 @@ bool Ours(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, double Thin,
         return false;
     if (Mode == 0)
         rb.InvertDirection();
-    Out.PieceArea = SignedArea(ra) + SignedArea(rb);
+    // About a point of the shapes: some stand 1e6 from the origin.
+    const T2DPoint ref = FirstPoint(A);
+    Out.PieceArea = SignedArea(ra, false, ref) + SignedArea(rb, false, ref);
     T2DElemList all;
     all.AddList(ra, true);
     all.AddList(rb, true);
@@ -82,7 +84,7 @@ bool Ours(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, double Thin,
     std::vector<const TOrderedContour *> counted;
     for (int i = 0; i < list.Count(); ++i) {
         const TOrderedContour &c = *list.Contour(i);
-        const double a = SignedArea(c);
+        const double a = SignedArea(c, false, ref);
         Out.Area += a;
         if (std::abs(a) <= Thin * Perimeter(c) / 2)
             continue;
@@ -236,7 +238,7 @@ bool OrdersAsTheReference(const T2DElemList &L)
     list.AddAndOrder(L);
     int outer = 0, holes = 0;
     for (int i = 0; i < list.Count(); ++i) {
-        const double a = SignedArea(*list.Contour(i));
+        const double a = SignedArea(*list.Contour(i), false, FirstPoint(*list.Contour(i)));
         if (std::abs(a) > Thin * Perimeter(*list.Contour(i)) / 2)
             ++(list.Contour(i)->Level() % 2 ? holes : outer);
     }
