@@ -261,11 +261,13 @@ std::vector<T2DPoint> Points(const T2DElemList &Contour)
     return pts;
 }
 
+// About the first vertex, so that the rounding does not grow with the
+// polygon's distance from the origin.
 double SignedArea(const std::vector<T2DPoint> &Pts)
 {
     double a = 0;
-    for (size_t i = 0; i < Pts.size(); ++i)
-        a += Cross2D(Pts[i], Pts[(i + 1) % Pts.size()]);
+    for (size_t i = 1; i + 1 < Pts.size(); ++i)
+        a += Cross2D(Sub2D(Pts[i], Pts[0]), Sub2D(Pts[i + 1], Pts[0]));
     return a / 2;
 }
 

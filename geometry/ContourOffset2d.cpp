@@ -301,17 +301,25 @@ bool DirectJoinFits(const T2DElemList &W, const std::vector<TRunSource> &Info, i
 }
 
 // Twice the signed area of a closed chain of lines and arcs (positive
-// counter-clockwise); other kinds count nothing.
+// counter-clockwise); other kinds count nothing. Summed about the chain's
+// first point: about the origin, a joint met only within the tolerance would
+// count that gap times the chain's distance from the origin.
 double TwiceArea(const T2DElemList &L)
 {
     double a = 0;
+    bool any = false;
+    T2DPoint o;
     for (const T2DElement *e : L) {
         if (!e || !IsLineOrArc(*e))
             continue;
         T2DPoint s, f;
         GetElemEndPoint(*e, true, s);
         GetElemEndPoint(*e, false, f);
-        a += Cross2D(s, f);
+        if (!any) {
+            o = s;
+            any = true;
+        }
+        a += Cross2D(Sub2D(s, o), Sub2D(f, o));
         if (e->IsArc()) {
             const T2DArc &arc = static_cast<const T2DArc &>(*e);
             const double r = arc.ArcRadius(), t = arc.ArcAngle();

@@ -45,8 +45,39 @@ inline int SegmentRayCrossing(const T2DPoint &P, double DX, double DY, double X1
     return s >= 0 && s < 1 && X1 + s * ex > P.x ? 1 : 0;
 }
 
+// Whether the direction W from an arc's centre lies on the arc that runs from
+// the direction U to the direction V (counter-clockwise when Ccw), its start
+// included and its end not. Read from the directions alone: an end a hair
+// off the circle (an arc cut or bent at a vertex) moves the end along the
+// circle only as far as its direction turns, and arcs that follow one
+// another round one centre share their joint's direction bit for bit, so a
+// crossing there belongs to exactly one of them. (Which side of an arc's
+// chord a crossing lies on cannot tell that of a tiny arc: its chord lies
+// nearer the circle than its ends may lie off it.) Ends of one direction
+// (a whole circle, or nothing) give what the chord gives: all for a
+// counter-clockwise arc, nothing for a clockwise one.
+inline bool OnArcSector(const T2DPoint &U, const T2DPoint &V, const T2DPoint &W, bool Ccw) noexcept
+{
+    const double sign = Ccw ? 1 : -1;
+    // 0 along U, 1 in the half turn after it, 2 in the half turn after that
+    // (the turn counted the arc's way).
+    const auto half = [&](const T2DPoint &X) {
+        const double c = sign * Cross2D(U, X);
+        return c > 0 ? 1 : c < 0 ? 2 : Dot2D(U, X) > 0 ? 0 : 2;
+    };
+    const int hv = half(V), hw = half(W);
+    if (hv == 0)
+        return Ccw;
+    if (hw != hv)
+        return hw < hv;
+    return hw != 0 && sign * Cross2D(W, V) > 0;
+}
+
 // The arc from E1 to E2 on the circle (C, R), counter-clockwise unless Dir
-// is false as T2DArc::ArcDir; A is DX^2 + DY^2: 0, 1 or 2.
+// is false as T2DArc::ArcDir; A is DX^2 + DY^2: 0, 1 or 2. A crossing on the
+// circle is the arc's when it lies on the arc's side of its chord, or, with
+// BySector, between the directions of its ends (OnArcSector).
+template <bool BySector = false>
 inline int ArcRayCrossings(const T2DPoint &P, double DX, double DY, double A, const T2DPoint &C, double R,
                            const T2DPoint &E1, const T2DPoint &E2, bool Dir) noexcept
 {
@@ -61,19 +92,25 @@ inline int ArcRayCrossings(const T2DPoint &P, double DX, double DY, double A, co
     for (const double u : {(-b - sq) / (2 * A), (-b + sq) / (2 * A)}) {
         if (!(u >= 0))
             continue;
-        const T2DPoint Q{P.x + u * DX, P.y + u * DY};
-        if ((Cross2D(Sub2D(E1, Q), Sub2D(E2, Q)) > 0) != Dir)
-            ++n;
+        if constexpr (BySector) {
+            if (OnArcSector(Sub2D(E1, C), Sub2D(E2, C), T2DPoint{px + u * DX, py + u * DY}, Dir))
+                ++n;
+        } else {
+            const T2DPoint Q{P.x + u * DX, P.y + u * DY};
+            if ((Cross2D(Sub2D(E1, Q), Sub2D(E2, Q)) > 0) != Dir)
+                ++n;
+        }
     }
     return n;
 }
 
-// ArcRayCrossings for the arc of centre C from E1 to E2 and a ray towards
-// the upper right, passing over an arc wholly left of or below P first:
+// ArcRayCrossings<BySector> for the arc of centre C from E1 to E2 and a ray
+// towards the upper right, passing over an arc wholly left of or below P first:
 // |dx| + |dy| (padded) bounds the radius from above without the square root,
 // and a rounded sum only grows with its terms, so C + bound < P implies
 // C + R < P. Within these magnitudes the squares of R neither overflow nor
 // lose more than rounding.
+template <bool BySector = false>
 inline int ArcRayCrossingsRight(const T2DPoint &P, double DX, double DY, double A, const T2DPoint &C,
                                 const T2DPoint &E1, const T2DPoint &E2, bool Dir) noexcept
 {
@@ -83,7 +120,7 @@ inline int ArcRayCrossingsRight(const T2DPoint &P, double DX, double DY, double 
     const double R = Distance2D(C, E1);
     if (C.x + R < P.x || C.y + R < P.y)
         return 0;
-    return ArcRayCrossings(P, DX, DY, A, C, R, E1, E2, Dir);
+    return ArcRayCrossings<BySector>(P, DX, DY, A, C, R, E1, E2, Dir);
 }
 
 // Whether E is a line or an arc: the elements a chain is made of.

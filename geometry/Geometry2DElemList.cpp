@@ -12,17 +12,20 @@
 
 namespace {
 
-// The pseudo-random generator of the ray test. Every thread has its own, all
-// starting from the same state, so a thread sees the sequence a single
-// program-wide generator would give it and preview build threads never
-// share state with the main thread.
-thread_local uint32_t RandSeed = 0;
-
-double RandomUnit() noexcept
+// The pseudo-random generator of the ray test. Each test starts one afresh,
+// from the same state: its answer depends on the point and the list alone,
+// never on the tests the thread made before it (a ray that grazes a vertex
+// would otherwise answer one way or the other by the thread's history).
+struct TRaySeed
 {
-    RandSeed = RandSeed * 0x08088405u + 1;
-    return RandSeed * (1.0 / 4294967296.0);   // [0, 1)
-}
+    uint32_t State = 0;
+
+    double Unit() noexcept
+    {
+        State = State * 0x08088405u + 1;
+        return State * (1.0 / 4294967296.0);   // [0, 1)
+    }
+};
 
 using Elements2dDetail::EndOf;
 using Elements2dDetail::IsChainable;
@@ -537,7 +540,7 @@ inline int LineCrossings(const T2DLine &L, const T2DPoint &P, double dx, double 
 
 inline int ArcCrossings(const T2DArc &Arc, const T2DPoint &P, double dx, double dy, double A) noexcept
 {
-    return Elements2dDetail::ArcRayCrossingsRight(P, dx, dy, A, Arc.Center, Arc.Pos1, Arc.Pos2, Arc.ArcDir);
+    return Elements2dDetail::ArcRayCrossingsRight<true>(P, dx, dy, A, Arc.Center, Arc.Pos1, Arc.Pos2, Arc.ArcDir);
 }
 
 } // namespace
@@ -967,8 +970,9 @@ bool T2DElemList::IsPointInside(const T2DPoint &P) const
     }
     // Both components positive: the ray leaves towards the upper right, which
     // the bounding tests of the elements rely on.
-    const double dx = 0.1 + RandomUnit();
-    const double dy = 0.1 + RandomUnit();
+    TRaySeed seed;
+    const double dx = 0.1 + seed.Unit();
+    const double dy = 0.1 + seed.Unit();
     const double A = dx * dx + dy * dy;
     int crossings = 0;
     for (const T2DElement *e : FList) {

@@ -478,10 +478,13 @@ int SimpleLoopFirst(const T2DElemList &W, const T2DPoint &RefPoint, double &Twic
     }
     if (start < 0)
         return -1;
+    // About the loop's first point, so that the rounding of the products
+    // does not grow with the loop's distance from the origin.
     double a = 0;
+    const T2DPoint o = static_cast<const T2DLine &>(*W.Objects(start)).Pos1;
     for (int k = 0; k < n; ++k) {
         const T2DLine &l = static_cast<const T2DLine &>(*W.Objects((start + k) % n));
-        a += Cross2D(l.Pos1, l.Pos2);
+        a += Cross2D(Sub2D(l.Pos1, o), Sub2D(l.Pos2, o));
     }
     TwiceArea = a;
     return start;

@@ -1054,13 +1054,16 @@ bool Trace(T2DElemList &P, T2DElemList &Dest, int Orientation, const T2DPoint *N
         }
         return true;
     };
-    // Twice the signed area the walked path encloses.
+    // Twice the signed area the walked path encloses, about its first point
+    // (its joints meet within the tolerance, which about the origin would
+    // count as much as the path's distance from it).
     const auto pathArea = [&] {
         double a = 0;
+        const T2DPoint o = path.empty() ? T2DPoint{} : StartOf(items[path.front().Piece]);
         for (const TStep &st : path) {
             const T2DElement &e = *items[st.Piece];
             const T2DPoint p = StartOf(&e), q = EndOf(&e);
-            double twice = Cross2D(p, q);
+            double twice = Cross2D(Sub2D(p, o), Sub2D(q, o));
             if (e.IsArc()) {
                 const T2DArc &arc = static_cast<const T2DArc &>(e);
                 const double r = arc.ArcRadius(), t = arc.ArcAngle();

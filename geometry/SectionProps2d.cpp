@@ -96,6 +96,51 @@ void AddArcTerms(const T2DArc &Arc, TVMCHParameters &R) noexcept
     AddSegmentTerms(end, Arc.Pos2, R);
 }
 
+// The chords that close the ordered contours where their elements only meet
+// within the tolerance. The terms of a path are integrals down to the x
+// axis: a joint left open by e adds nothing for the chord across it, which
+// would have added about e times the distance from the axis. A contour a
+// millimetre across standing a kilometre away would read a thousandth of a
+// millimetre's gap as a square millimetre, more than its own area. With the
+// chords every path is closed and its terms no longer depend on where the
+// region stands; a joint that meets exactly adds a chord of nothing.
+// A run of lines and arcs whose every start lies within the tolerance of the
+// end before it is closed as one loop (contours that touch at a vertex may
+// run on into each other: their loops add up the same).
+class TChordCloser
+{
+public:
+    explicit TChordCloser(TVMCHParameters &R) noexcept : FR(R) {}
+
+    void Element(const T2DElement &E) noexcept
+    {
+        if (!Elements2dDetail::IsChainable(&E)) {
+            Close();
+            return;
+        }
+        const T2DPoint &s = Elements2dDetail::StartOf(&E);
+        if (FOpen && IsEqualPoints2D(FEnd, s))
+            AddSegmentTerms(FEnd, s, FR);
+        else {
+            Close();
+            FStart = s;
+            FOpen = true;
+        }
+        FEnd = Elements2dDetail::EndOf(&E);
+    }
+    void Close() noexcept
+    {
+        if (FOpen)
+            AddSegmentTerms(FEnd, FStart, FR);
+        FOpen = false;
+    }
+
+private:
+    TVMCHParameters &FR;
+    T2DPoint FStart, FEnd;
+    bool FOpen = false;
+};
+
 // Copies of the lines, arcs and ellipses of List (nested lists descended);
 // every circle becomes two counter-clockwise half arcs, appended last.
 void CollectWork(const T2DElemList &List, T2DElemList &Work, T2DElemList &HalfArcs)
@@ -151,9 +196,11 @@ void TVMCHCalculator::Calculate(const T2DElemList &ElementList, TVMCHParameters 
     TVMCHParameters r{};
     T2DPoint mn, mx;
     bool first = true;
+    TChordCloser chords(r);
     for (const T2DElement *e : work) {
         if (!e)
             continue;
+        chords.Element(*e);
         T2DPoint a, b;
         if (e->IsLine()) {
             const T2DLine &l = static_cast<const T2DLine &>(*e);
@@ -177,6 +224,7 @@ void TVMCHCalculator::Calculate(const T2DElemList &ElementList, TVMCHParameters 
             mx = Max2D(mx, b);
         }
     }
+    chords.Close();
     if (first)
         work.T2DElement::Gabarits(mn, mx);
     r.Wx = SafeDiv(r.Jx, std::max(std::abs(mx.y), std::abs(mn.y)));

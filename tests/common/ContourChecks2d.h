@@ -16,6 +16,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <numbers>
 #include <random>
@@ -77,7 +80,11 @@ inline void CheckRoundJoins(const T2DElemList &Src, const T2DPoint &Ref, double 
     }
 }
 
-inline double SignedArea(const T2DElemList &l, bool Reversed = false)
+// Summed about Ref. Pieces that meet only within the tolerance leave each gap
+// out, which counts that gap times its distance from Ref: lists summed
+// together take one Ref, and a point of the shape (FirstPoint) keeps the sum
+// from growing with the shape's distance from the origin.
+inline double SignedArea(const T2DElemList &l, bool Reversed = false, const T2DPoint &Ref = T2DPoint{0, 0})
 {
     double a = 0;
     for (const T2DElement *e : l) {
@@ -86,7 +93,7 @@ inline double SignedArea(const T2DElemList &l, bool Reversed = false)
             const T2DCircle &c = e->AsCircle();
             s = (c.Dir ? -1 : 1) * std::numbers::pi * c.CirRadius * c.CirRadius;
         } else {
-            s = Cross2D(StartOf(*e), EndOf(*e)) / 2;
+            s = Cross2D(Sub2D(StartOf(*e), Ref), Sub2D(EndOf(*e), Ref)) / 2;
             if (e->IsArc()) {
                 const T2DArc &arc = e->AsArc();
                 const double r = arc.ArcRadius(), t = arc.ArcAngle();
@@ -96,6 +103,43 @@ inline double SignedArea(const T2DElemList &l, bool Reversed = false)
         a += Reversed ? -s : s;
     }
     return a;
+}
+
+// The seeds a randomised test runs: First-Last, or the range the variable
+// Env names ("first-last"), a sweep, which goes on past failures and lists
+// the seeds that failed (Report).
+struct TSeedRange
+{
+    uint64_t First, Last;
+    bool Sweep = false;
+
+    TSeedRange(const char *Env, uint64_t AFirst, uint64_t ALast) : First(AFirst), Last(ALast)
+    {
+        const char *range = std::getenv(Env);
+        Sweep = range && std::sscanf(range, "%lu-%lu", &First, &Last) == 2;
+    }
+    void Report(const std::vector<std::string> &Failed, const char *What) const
+    {
+        if (!Sweep)
+            return;
+        std::string list;
+        for (const std::string &f : Failed)
+            list += " " + f;
+        std::printf("%zu of %lu %s failed:%s\n", Failed.size(), Last - First + 1, What, list.c_str());
+    }
+};
+
+// The start of the first line or arc of L (a circle's centre, else the
+// origin): the point a sum of L's signed areas is taken about.
+inline T2DPoint FirstPoint(const T2DElemList &L)
+{
+    for (const T2DElement *e : L)
+        if (e && (e->IsLine() || e->IsArc()))
+            return StartOf(*e);
+    for (const T2DElement *e : L)
+        if (e && e->IsCircle())
+            return e->AsCircle().Center;
+    return T2DPoint{0, 0};
 }
 
 // The winding number of directed pieces around P (P off the pieces).
@@ -315,7 +359,10 @@ inline void CheckOrderedArea(const T2DElemList &A, const T2DElemList &B, uint8_t
 {
     T2DElemList pieces;
     ASSERT_TRUE(KeptPieces(A, B, Mode, pieces));
-    const double want = SignedArea(pieces);
+    // About a point of the pieces: where they meet only within the tolerance,
+    // a sum about the origin would move with the region's distance from it.
+    const T2DPoint ref = FirstPoint(pieces);
+    const double want = SignedArea(pieces, false, ref);
     double length = 0;
     for (const T2DElement *e : pieces)
         length += e->ObjLength();
@@ -342,12 +389,12 @@ inline void CheckOrderedArea(const T2DElemList &A, const T2DElemList &B, uint8_t
         list.AddAndOrder(fed);
         double got = 0;
         for (int i = 0; i < list.Count(); ++i)
-            got += SignedArea(*list.Contour(i));
+            got += SignedArea(*list.Contour(i), false, ref);
         EXPECT_NEAR(got, want, bound) << "AddAndOrder, " << list.Count() << " contours";
         T2DElemList flat;
         flat.AddList(fed, true);
         TContoursList::OrderContourList(flat);
-        EXPECT_NEAR(SignedArea(flat), want, bound) << "OrderContourList";
+        EXPECT_NEAR(SignedArea(flat, false, ref), want, bound) << "OrderContourList";
         EXPECT_NEAR(TVMCHCalculator().CalcArea(fed), want, bound) << "CalcArea";
     }
 }
@@ -393,6 +440,7 @@ inline void CheckBothOrders(const T2DElemList &A, const T2DElemList &B, std::mt1
                             int Shuffles = 6)
 {
     double area[2][3] = {}, length = 0;
+    const T2DPoint ref = FirstPoint(A);
     for (int swap = 0; swap < 2; ++swap) {
         const T2DElemList &a = swap ? B : A, &b = swap ? A : B;
         SCOPED_TRACE(swap ? "operands swapped" : "operands in order");
@@ -402,7 +450,7 @@ inline void CheckBothOrders(const T2DElemList &A, const T2DElemList &B, std::mt1
             CheckOrderedArea(a, b, mode, Rng, Rotations, Shuffles);
             T2DElemList pieces;
             ASSERT_TRUE(KeptPieces(a, b, mode, pieces));
-            area[swap][mode] = SignedArea(pieces);
+            area[swap][mode] = SignedArea(pieces, false, ref);
             for (const T2DElement *e : pieces)
                 length += e->ObjLength();
         }

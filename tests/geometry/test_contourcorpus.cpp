@@ -426,6 +426,59 @@ TEST(ContourProperty, RandomOffsetsAndBooleans)
     }
 }
 
+// The random test's pairs, and regions that meet across slits narrower than
+// the tolerance, moved 1e5 to 1e6 from the origin: each boolean in both
+// orders of the operands (CheckBothOrders), its pieces' signed area held to
+// the ordered region. Seeds 1-200; TV_FAR_SEEDS=first-last sweeps others and
+// lists the seeds that fail.
+TEST(ContourProperty, BooleansFarFromTheOrigin)
+{
+    const TSeedRange seeds("TV_FAR_SEEDS", 1, 200);
+    const ::testing::TestResult &result = *::testing::UnitTest::GetInstance()->current_test_info()->result();
+    std::vector<std::string> failed;
+    for (uint64_t seed = seeds.First; seed <= seeds.Last; ++seed) {
+        TShapes rnd(seed);
+        std::mt19937_64 checkRng(seed);
+        TCorpusCase one, two;
+        T2DPoint c;
+        double dist = 0;
+        MakeSeedCase(rnd, one, two, c, dist);
+        const double d = std::exp(rnd.U(std::log(1e5), std::log(1e6))), ang = rnd.U(0, 2 * Pi);
+        const T2DPoint move = PolarPoint2D({0, 0}, d, ang);
+        {
+            SCOPED_TRACE("seed " + std::to_string(seed) + " moved by " + std::to_string(d));
+            const int parts = result.total_part_count();
+            two.A.Move(move);
+            two.B.Move(move);
+            CheckBothOrders(two.A, two.B, checkRng, 3, 1);
+            if (result.total_part_count() != parts)
+                failed.push_back(std::to_string(seed) + "r");
+        }
+        {
+            // A comb of rectangles whose teeth stand a fraction of the
+            // tolerance apart, against a bar across them: the union's slits
+            // may close or stay, its area may not move with the comb.
+            SCOPED_TRACE("seed " + std::to_string(seed) + " slits, moved by " + std::to_string(d));
+            const int parts = result.total_part_count();
+            T2DElemList a, b;
+            const double w = rnd.U(5, 40), h = rnd.U(20, 150);
+            double x = 0;
+            for (int k = rnd.I(2, 5); k > 0; --k) {
+                a.AddRectangle(x, 0, x + w, h);
+                x += w + GeomAccuracy * rnd.U(0.1, 0.9);
+            }
+            const double y = h * rnd.U(0.2, 0.8);
+            b.AddRectangle(-w / 2, y, x + w / 2, y + h * rnd.U(0.05, 0.3));
+            a.Move(Add2D(move, c));
+            b.Move(Add2D(move, c));
+            CheckBothOrders(a, b, checkRng, 3, 1);
+            if (result.total_part_count() != parts)
+                failed.push_back(std::to_string(seed) + "s");
+        }
+    }
+    seeds.Report(failed, "seeds");
+}
+
 // Arcs lying along each other within a few tolerances, where the pieces are
 // merged into one edge over part of their length and not over the rest: two
 // circles whose radii and centres differ by about the tolerance (each of two
@@ -519,7 +572,7 @@ TEST(ContourProperty, ResultDigest)
         }
     };
     std::vector<std::filesystem::path> files;
-    for (const auto &entry : std::filesystem::recursive_directory_iterator(ContourCorpusDir))
+    for (const auto &entry : std::filesystem::directory_iterator(ContourCorpusDir))
         if (entry.path().extension() == ".txt")
             files.push_back(entry.path());
     std::sort(files.begin(), files.end());

@@ -557,8 +557,7 @@ TEST(ElemListContour, SingleClosedElements)
 
 TEST(ElemListContour, RayTestDoesNotDependOnTheDrawnDirection)
 {
-    // Repeated tests draw new directions each time; points off the outline
-    // must keep their answer.
+    // Points off the outline keep their answer however often they are asked.
     T2DElemList rr;
     rr.AddRoundRect(0, 0, 10, 6, 2);
     for (int i = 0; i < 500; ++i) {
@@ -585,6 +584,63 @@ TEST(ElemListContour, PointTestIsSafeOnSeveralThreads)
         th.join();
     for (int w : wrong)
         EXPECT_EQ(w, 0);
+}
+
+// An outline offset inwards, its round side cut into arcs a millimetre and
+// less long about one centre: asked over and over, a point well outside it
+// stays outside, whatever the thread asked before (the inside test keeps no
+// state from call to call).
+TEST(ElemListContour, PointTestKeepsItsAnswerAfterAnyHistory)
+{
+    T2DElemList b;
+    const T2DPoint c{-58.184172884566379, 64.247171996775279};
+    b.AddLine(T2DPoint{-30.84061898662214, 57.154608094114529}, T2DPoint{8.7859499376968166, 30.465304899540996});
+    b.AddLine(T2DPoint{8.7859499376968166, 30.465304899540996}, T2DPoint{31.62487991268701, 6.5586868483592085});
+    b.AddLine(T2DPoint{31.62487991268701, 6.5586868483592085}, T2DPoint{118.73231552394685, 67.999604048382864});
+    b.AddLine(T2DPoint{118.73231552394685, 67.999604048382864}, T2DPoint{113.93642237193643, 94.95494257120842});
+    b.AddArc(T2DPoint{113.93642237193643, 94.95494257120842}, T2DPoint{113.93614135798134, 94.956517645152488}, c,
+             true);
+    b.AddArc(T2DPoint{113.93614135798134, 94.956517645152488}, T2DPoint{113.93585567973591, 94.958123300725447}, c,
+             true);
+    b.AddArc(T2DPoint{113.93585567973591, 94.958123300725447}, T2DPoint{103.20322410872403, 131.49726178730984}, c,
+             true);
+    b.AddLine(T2DPoint{103.20322410872403, 131.49726178730984}, T2DPoint{-30.84061898662214, 57.154608094114529});
+    const T2DPoint p{-16.15413479649769, 40.695226728698898};
+    int inside = 0;
+    for (int i = 0; i < 20000; ++i)
+        inside += b.IsPointInside(p);
+    EXPECT_EQ(inside, 0);
+    EXPECT_TRUE(b.IsPointInside({60, 60}));
+}
+
+// A circle with a run of arcs of 1.6 µm about its centre, their joints
+// 1e-8 off the circle in and out in turn (the ends an offset's cut leaves):
+// that is more than such an arc's sagitta, so the side of its chord cannot
+// tell whether the ray meets the circle on the arc. Points on a fan of rays
+// into the run, in and out of the circle, whatever the ray's direction.
+TEST(ElemListContour, PointTestPastATinyArcWithItsEndsOff)
+{
+    const T2DPoint c{-58.184172884566379, 64.247171996775279};
+    const double r = 181.6, step = 0.0016 / r, a0 = 0.17;
+    const int n = 12;
+    T2DElemList l;
+    const auto joint = [&](int k) {
+        const double off = k == 0 || k == n ? 0 : (k % 2 ? 1e-8 : -1e-8);
+        return PolarPoint2D(c, r + off, a0 + k * step);
+    };
+    for (int k = 0; k < n; ++k)
+        l.AddArc(joint(k), joint(k + 1), c, true);
+    l.AddArc(joint(n), joint(0), c, true);
+    const T2DPoint mid = PolarPoint2D(c, r, a0 + n * step / 2);
+    int wrong = 0;
+    for (int k = 0; k < 20000; ++k) {
+        const double phi = 0.05 + k * 1.45 / 20000;
+        for (const double t : {30.0, 140.0, 300.0}) {
+            const T2DPoint p = PolarPoint2D(mid, t, phi + Pi);
+            wrong += l.IsPointInside(p) != (Distance2D(p, c) < r);
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(ElemListContour, OrientationFromTheFirstElement)

@@ -73,7 +73,9 @@ bool Ours(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, double Thin,
         return false;
     if (Mode == 0)
         rb.InvertDirection();
-    Out.PieceArea = SignedArea(ra) + SignedArea(rb);
+    // About a point of the shapes: some stand 1e6 from the origin.
+    const T2DPoint ref = FirstPoint(A);
+    Out.PieceArea = SignedArea(ra, false, ref) + SignedArea(rb, false, ref);
     T2DElemList all;
     all.AddList(ra, true);
     all.AddList(rb, true);
@@ -82,7 +84,7 @@ bool Ours(const T2DElemList &A, const T2DElemList &B, uint8_t Mode, double Thin,
     std::vector<const TOrderedContour *> counted;
     for (int i = 0; i < list.Count(); ++i) {
         const TOrderedContour &c = *list.Contour(i);
-        const double a = SignedArea(c);
+        const double a = SignedArea(c, false, ref);
         Out.Area += a;
         if (std::abs(a) <= Thin * Perimeter(c) / 2)
             continue;
@@ -236,7 +238,7 @@ bool OrdersAsTheReference(const T2DElemList &L)
     list.AddAndOrder(L);
     int outer = 0, holes = 0;
     for (int i = 0; i < list.Count(); ++i) {
-        const double a = SignedArea(*list.Contour(i));
+        const double a = SignedArea(*list.Contour(i), false, FirstPoint(*list.Contour(i)));
         if (std::abs(a) > Thin * Perimeter(*list.Contour(i)) / 2)
             ++(list.Contour(i)->Level() % 2 ? holes : outer);
     }
@@ -371,6 +373,35 @@ TEST(IrregularBooleans, OrderedPiecesInAnyOrderKeepTheirArea)
             CheckOrderedArea(a, b, mode, rng, 2, 2);
         }
     }
+}
+
+// The pairs moved together 1e5 to 1e6 from the origin, each boolean in both
+// orders of the operands (CheckBothOrders): the kept pieces bound the region,
+// ordered in other orders they keep their signed area, and the union is the
+// other three side by side, wherever the pair stands. Seeds 1-100;
+// TV_FAR_SEEDS=first-last sweeps others and lists the seeds that fail.
+TEST(IrregularBooleans, PairsFarFromTheOriginInEitherOrder)
+{
+    const TSeedRange seeds("TV_FAR_SEEDS", 1, 100);
+    const ::testing::TestResult &result = *::testing::UnitTest::GetInstance()->current_test_info()->result();
+    std::vector<std::string> failed;
+    for (uint64_t seed = seeds.First; seed <= seeds.Last; ++seed) {
+        const int parts = result.total_part_count();
+        T2DElemList a, b;
+        std::string what;
+        MakePair(seed, a, b, what);
+        TSplitMix r(seed * 104729 + 7);
+        const double ang = r.U(0, 2 * Pi), d = r.Log(1e5, 1e6);
+        const T2DPoint move{d * std::cos(ang), d * std::sin(ang)};
+        a.Move(move);
+        b.Move(move);
+        std::mt19937_64 rng(seed);
+        SCOPED_TRACE("seed " + std::to_string(seed) + " (" + what + ") moved by " + std::to_string(d));
+        CheckBothOrders(a, b, rng, 2, 1);
+        if (result.total_part_count() != parts)
+            failed.push_back(std::to_string(seed));
+    }
+    seeds.Report(failed, "pairs");
 }
 
 TEST(IrregularBooleans, AgainstAnOperandOfNoSize)

@@ -1,5 +1,8 @@
 #include "geometry/SectionProps2d.h"
+#include "geometry/ContourNesting2d.h"
 #include "geometry/GeomAlgorithm2d.h"
+
+#include "ContourChecks2d.h"
 
 #include <gtest/gtest.h>
 
@@ -496,6 +499,103 @@ TEST(VMCHCalculator, TouchingContoursAndTinyElements)
     const TVMCHParameters p = Calc(twice);
     for (int i = 0; i < 15; ++i)
         EXPECT_TRUE(std::isfinite(p.*Fields[i])) << FieldNames[i];
+}
+
+// Regions whose contours close only within the tolerance give the same
+// area wherever they stand: a gap left open at a joint must not count as
+// much as its distance from the origin. Each is put in order in every
+// rotation of its list, either way round, where it is drawn and moved by as
+// much as 1e6; the section properties' area and centroid, and the contours that
+// OrderContourList and AddAndOrder make, are held to the region.
+TEST(VMCHCalculator, RegionClosedWithinTheToleranceAnywhere)
+{
+    struct TCase
+    {
+        const char *Name;
+        std::function<void(T2DElemList &)> Build;
+        double Area, Xc, Yc;   // the centroid where the area counts
+    };
+    const TCase cases[] = {
+        // A square smaller than the tolerance, every joint exact: each line
+        // closes on itself within the tolerance, and so does the whole.
+        {"a square of 0.6 tolerances",
+         [](T2DElemList &L) {
+             const double a = 0, b = 0.000597;
+             L.AddLine(a, a, b, a);
+             L.AddLine(b, a, b, b);
+             L.AddLine(b, b, a, b);
+             L.AddLine(a, b, a, a);
+         },
+         0.000597 * 0.000597, 0, 0},
+        // The same as a user's file held it, at about (1e6, 1e6): 1,194 mm2
+        // when the joints were left out.
+        {"the square read at (999961, 999958)",
+         [](T2DElemList &L) {
+             const double x1 = 999961.08593962679, x2 = 999961.08653670654;
+             const double y1 = 999958.52175352897, y2 = 999958.52235060872;
+             L.AddLine(x1, y1, x2, y1);
+             L.AddLine(x2, y1, x2, y2);
+             L.AddLine(x2, y2, x1, y2);
+             L.AddLine(x1, y2, x1, y1);
+         },
+         (999961.08653670654 - 999961.08593962679) * (999958.52235060872 - 999958.52175352897), 0, 0},
+        {"a rectangle whose every joint misses by 0.8 tolerances",
+         [](T2DElemList &L) {
+             const double g = 0.0008;
+             L.AddLine(0, 0, 100 - g, 0);
+             L.AddLine(100, g, 100, 50);
+             L.AddLine(100 - g, 50, 0, 50 - g);
+             L.AddLine(0, 50 - g, 0, g);
+         },
+         5000, 50, 25},
+        {"an arched top whose ends miss by half a tolerance",
+         [](T2DElemList &L) {
+             L.AddLine(0, 0, 80, 0);
+             L.AddLine(80, 0, 80, 30);
+             L.AddArc(T2DPoint{80, 30.0005}, T2DPoint{0, 30.0005}, T2DPoint{40, 30.0005}, true);
+             L.AddLine(0, 30, 0, 0);
+         },
+         2400 + Pi * 800, 40, (2400 * 15 + Pi * 800 * (30 + 160 / (3 * Pi))) / (2400 + Pi * 800)},
+        {"two squares with a slit of 0.6 tolerances between them",
+         [](T2DElemList &L) {
+             L.AddRectangle(0, 0, 20, 20);
+             L.AddRectangle(20.0006, 0, 40, 20);
+         },
+         800, 20, 10},
+    };
+    const T2DPoint moves[] = {{0, 0}, {1e5, -2.5e5}, {999961.08593962679, 999958.52175352897}, {-7e5, 1e6}};
+    for (const TCase &c : cases) {
+        T2DElemList src;
+        c.Build(src);
+        const double bound = GeomAccuracy * src.ObjLength() + 1e-9;
+        const int n = src.Count();
+        for (const T2DPoint &m : moves)
+            for (int k = 0; k < 2 * n; ++k) {
+                const std::string what = std::string(c.Name) + " at (" + std::to_string(m.x) + ", " +
+                                         std::to_string(m.y) + "), order " + std::to_string(k);
+                T2DElemList l;
+                for (int i = 0; i < n; ++i)
+                    l.Add(src.Objects((k + i) % n)->MakeCopy());
+                if (k >= n)
+                    l.InvertDirection();
+                l.Move(m);
+                const TVMCHParameters p = Calc(l);
+                EXPECT_NEAR(p.A, c.Area, bound) << what;
+                if (c.Area > 1) {
+                    EXPECT_NEAR(p.Xc, m.x + c.Xc, 1e-3) << what;
+                    EXPECT_NEAR(p.Yc, m.y + c.Yc, 1e-3) << what;
+                }
+                TContoursList list;
+                list.AddAndOrder(l);
+                double got = 0;
+                const T2DPoint ref = FirstPoint(l);
+                for (int i = 0; i < list.Count(); ++i)
+                    got += SignedArea(*list.Contour(i), false, ref);
+                EXPECT_NEAR(got, c.Area, bound) << what << ": AddAndOrder";
+                TContoursList::OrderContourList(l);
+                EXPECT_NEAR(SignedArea(l, false, ref), c.Area, bound) << what << ": OrderContourList";
+            }
+    }
 }
 
 } // namespace
