@@ -929,6 +929,31 @@ void KeepFieldLoops(T2DElemList &AEdges)
                         best = next;
                 }
             }
+            // Or the line stopped short, at the corner of a wedge whose
+            // other side ran past it: the boundary goes on along the line
+            // passing within GapTol of the point, from there.
+            if (from < 0 && best < 0) {
+                const TEdge &dead = edges[size_t(path.back())];
+                for (int j = 0; j < n; ++j) {
+                    const TEdge &c = edges[size_t(j)];
+                    if (c.Used || !elems[size_t(j)]->IsLine() || Distance2D(c.S, p) <= GapTol ||
+                        Distance2D(c.E, p) <= GapTol || DistanceToSegment2D(p, c.S, c.E) > GapTol)
+                        continue;
+                    const double turn = std::atan2(Cross2D(dead.In, c.Out), Dot2D(dead.In, c.Out));
+                    if (best < 0 || turn > bestTurn) {
+                        best = j;
+                        bestTurn = turn;
+                    }
+                }
+                if (best >= 0) {
+                    TEdge &c = edges[size_t(best)];
+                    c.S = p;
+                    c.M = (c.S + c.E) / 2.0;
+                    elems[size_t(best)]->AsLine().Pos1 = p;
+                    std::sort(byX.begin(), byX.end(),
+                              [&](int a, int b) { return edges[size_t(a)].S.x < edges[size_t(b)].S.x; });
+                }
+            }
             if (from >= 0) {
                 // The loop's edges joined end to start; a loop narrower than
                 // two tolerances (one side of a strip and a piece of another's
