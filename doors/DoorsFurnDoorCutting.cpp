@@ -1269,6 +1269,13 @@ void TFurnDoorCutting::CuttingFields(double W, double H, const std::vector<const
         };
         return cut(a) && cut(b);
     };
+    // The strips' corners, by x.
+    std::vector<T2DPoint> corners;
+    for (const T2DElemList *st : strips)
+        for (const T2DElement *e : *st)
+            if (e && e->IsLine())
+                corners.push_back(e->AsLine().Pos1);
+    std::sort(corners.begin(), corners.end(), [](const T2DPoint &u, const T2DPoint &v) { return u.x < v.x; });
     for (const T2DElement *e : stripPieces) {
         T2DPoint m, l, r;
         OffsetMidPoint(*e, m, 0);
@@ -1277,9 +1284,40 @@ void TFurnDoorCutting::CuttingFields(double W, double H, const std::vector<const
         OffsetMidPoint(*e, l, Tol);
         OffsetMidPoint(*e, r, -Tol);
         // Strips on both sides: the piece lies inside their union, however
-        // many overlap on one side.
-        if (StripsHolding(l, strips, boxes) > 0 && StripsHolding(r, strips, boxes) > 0)
+        // many overlap on one side. Unless another strip's corner stops a
+        // hair off the line: the wedge between them, narrower than the
+        // tolerance in the middle, hides that the line bounds a field beyond
+        // the corner. The line is then cut where the corners pass it and each
+        // part is kept that has a field on one side.
+        if (StripsHolding(l, strips, boxes) > 0 && StripsHolding(r, strips, boxes) > 0) {
+            if (!e->IsLine())
+                continue;
+            const T2DPoint a = e->AsLine().Pos1, d = e->AsLine().Pos2 - a;
+            const double len = d.Length();
+            std::vector<double> at{0.0, 1.0};
+            const auto from = std::lower_bound(corners.begin(), corners.end(), std::min(a.x, a.x + d.x) - GapTol,
+                                               [](const T2DPoint &c, double x) { return c.x < x; });
+            for (auto it = from; it != corners.end() && it->x <= std::max(a.x, a.x + d.x) + GapTol; ++it) {
+                const double t = Dot2D(*it - a, d) / (len * len);
+                if (t * len > GapTol && (1 - t) * len > GapTol && DistanceToSegment2D(*it, a, a + d) <= GapTol)
+                    at.push_back(t);
+            }
+            if (at.size() == 2)
+                continue;
+            std::sort(at.begin(), at.end());
+            const T2DPoint n = T2DPoint{-d.y, d.x} * (Tol / len);
+            for (size_t k = 0; k + 1 < at.size(); ++k) {
+                const T2DPoint q = AddScaled2D(a, d, (at[k] + at[k + 1]) / 2);
+                const bool left = inField(q + n), right = inField(q - n);
+                if (left == right || (at[k + 1] - at[k]) * len <= Tol)
+                    continue;
+                T2DLine part(AddScaled2D(a, d, at[k]), AddScaled2D(a, d, at[k + 1]));
+                if (!left)
+                    part.InvertDirection();
+                keep(part);
+            }
             continue;
+        }
         keep(*e);
     }
     T2DElemList merged, edges;
