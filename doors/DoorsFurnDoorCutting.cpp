@@ -31,6 +31,7 @@ constexpr uint8_t BooleanIntersect = 2;
 constexpr double MinLineLength = 30;
 // Corners of the strips this near count as one point (see SnapStripCorners).
 constexpr double SnapTol = 2 * Tol;
+constexpr double GapTol = 4 * Tol;
 // The half-width of the strips that part the fields.
 constexpr double LowStrip = 0.1;
 
@@ -803,6 +804,17 @@ void MergeRunsAlong(T2DElemList &AList)
     }
 }
 
+// Moves the start of line B onto the end of line A where they lie apart
+// (by no more than GapTol): a field's boundary is chained end to start.
+void JoinEnds(const T2DElement &A, T2DElement &B)
+{
+    T2DPoint e, s;
+    GetElemEndPoint(A, false, e);
+    GetElemEndPoint(B, true, s);
+    if (B.IsLine() && (e.x != s.x || e.y != s.y) && Distance2D(e, s) <= GapTol)
+        B.AsLine().Pos1 = e;
+}
+
 // Keeps of AEdges (each running with its field on its left) only the closed
 // loops they form, loop after loop. From a point that several edges leave
 // the walk turns left the most, so that it keeps to one field where fields
@@ -815,7 +827,7 @@ void KeepFieldLoops(T2DElemList &AEdges)
 {
     struct TEdge
     {
-        T2DPoint S, E, Out, In;   // the ends, the directions leaving S and reaching E
+        T2DPoint S, E, M, Out, In;   // the ends, the middle, the directions leaving S and reaching E
         int InPath = -1;
         bool Used = false;
     };
@@ -829,6 +841,7 @@ void KeepFieldLoops(T2DElemList &AEdges)
         GetElemEndPoint(*e, false, t.E);
         T2DPoint m;
         OffsetMidPoint(*e, m, 0);
+        t.M = m;
         t.Out = e->IsLine() ? t.E - t.S : m - t.S;
         t.In = e->IsLine() ? t.E - t.S : t.E - m;
         edges.push_back(t);
@@ -840,11 +853,13 @@ void KeepFieldLoops(T2DElemList &AEdges)
     for (int i = 0; i < n; ++i)
         byX[size_t(i)] = i;
     std::sort(byX.begin(), byX.end(), [&](int a, int b) { return edges[size_t(a)].S.x < edges[size_t(b)].S.x; });
-    const auto leaving = [&](const T2DPoint &P, auto &&F) {
-        auto it = std::lower_bound(byX.begin(), byX.end(), P.x - 2 * Tol,
+    // The edges leaving P, or with AGap those whose start lies within AGap of it.
+    const auto leaving = [&](const T2DPoint &P, double AGap, auto &&F) {
+        const double r = std::max(AGap, 2 * Tol);
+        auto it = std::lower_bound(byX.begin(), byX.end(), P.x - r,
                                    [&](int a, double x) { return edges[size_t(a)].S.x < x; });
-        for (; it != byX.end() && edges[size_t(*it)].S.x <= P.x + 2 * Tol; ++it)
-            if (IsEqualPoints2D(edges[size_t(*it)].S, P))
+        for (; it != byX.end() && edges[size_t(*it)].S.x <= P.x + r; ++it)
+            if (AGap > 0 ? Distance2D(edges[size_t(*it)].S, P) <= AGap : IsEqualPoints2D(edges[size_t(*it)].S, P))
                 F(*it);
     };
 
@@ -861,21 +876,103 @@ void KeepFieldLoops(T2DElemList &AEdges)
             // Back where the path passed: the loop since then is closed.
             int from = -1, best = -1;
             double bestTurn = 0;
-            leaving(p, [&](int j) {
-                const TEdge &c = edges[size_t(j)];
-                if (c.InPath >= 0)
-                    from = std::max(from, c.InPath);
-                else if (!c.Used) {
-                    const double turn = std::atan2(Cross2D(last.In, c.Out), Dot2D(last.In, c.Out));
+            const auto look = [&](double AGap) {
+                leaving(p, AGap, [&](int j) {
+                    const TEdge &c = edges[size_t(j)];
+                    if (c.InPath >= 0)
+                        from = std::max(from, c.InPath);
+                    else if (!c.Used) {
+                        const double turn = std::atan2(Cross2D(last.In, c.Out), Dot2D(last.In, c.Out));
+                        if (best < 0 || turn > bestTurn) {
+                            best = j;
+                            bestTurn = turn;
+                        }
+                    }
+                });
+            };
+            look(0);
+            // Nothing leaves the point: the boundary goes on from a start a
+            // few tolerances off, where strips nearly meeting were cut at
+            // points that miss each other; the gap is closed below.
+            if (from < 0 && best < 0)
+                look(GapTol);
+            // Still nothing: the line ran on past where the boundary turns
+            // back, into a wedge between two strips' lines that diverge by
+            // less than the tolerance over most of its length, whose other
+            // side was taken for covered. The boundary goes on from the start
+            // lying within GapTol of the line farthest along it, the line cut
+            // short there.
+            if (from < 0 && best < 0 && elems[size_t(path.back())]->IsLine()) {
+                TEdge &dead = edges[size_t(path.back())];
+                const T2DPoint d = dead.E - dead.S;
+                const double len2 = Dot2D(d, d);
+                double far = 0;
+                int next = -1;
+                auto it = std::lower_bound(byX.begin(), byX.end(), std::min(dead.S.x, dead.E.x) - GapTol,
+                                           [&](int a, double x) { return edges[size_t(a)].S.x < x; });
+                for (; it != byX.end() && edges[size_t(*it)].S.x <= std::max(dead.S.x, dead.E.x) + GapTol; ++it) {
+                    const TEdge &c = edges[size_t(*it)];
+                    if (*it == path.back() || (c.Used && c.InPath < 0) || Distance2D(c.S, dead.S) <= GapTol ||
+                        DistanceToSegment2D(c.S, dead.S, dead.E) > GapTol)
+                        continue;
+                    const double t = len2 > 0 ? Dot2D(c.S - dead.S, d) / len2 : 0;
+                    if (next < 0 || t > far) {
+                        next = *it;
+                        far = t;
+                    }
+                }
+                if (next >= 0) {
+                    dead.E = edges[size_t(next)].S;
+                    dead.M = (dead.S + dead.E) / 2.0;
+                    elems[size_t(path.back())]->AsLine().Pos2 = dead.E;
+                    if (edges[size_t(next)].InPath >= 0)
+                        from = edges[size_t(next)].InPath;
+                    else
+                        best = next;
+                }
+            }
+            // Or the line stopped short, at the corner of a wedge whose
+            // other side ran past it: the boundary goes on along the line
+            // passing within GapTol of the point, from there.
+            if (from < 0 && best < 0) {
+                const TEdge &dead = edges[size_t(path.back())];
+                for (int j = 0; j < n; ++j) {
+                    const TEdge &c = edges[size_t(j)];
+                    if (c.Used || !elems[size_t(j)]->IsLine() || Distance2D(c.S, p) <= GapTol ||
+                        Distance2D(c.E, p) <= GapTol || DistanceToSegment2D(p, c.S, c.E) > GapTol)
+                        continue;
+                    const double turn = std::atan2(Cross2D(dead.In, c.Out), Dot2D(dead.In, c.Out));
                     if (best < 0 || turn > bestTurn) {
                         best = j;
                         bestTurn = turn;
                     }
                 }
-            });
+                if (best >= 0) {
+                    TEdge &c = edges[size_t(best)];
+                    c.S = p;
+                    c.M = (c.S + c.E) / 2.0;
+                    elems[size_t(best)]->AsLine().Pos1 = p;
+                    std::sort(byX.begin(), byX.end(),
+                              [&](int a, int b) { return edges[size_t(a)].S.x < edges[size_t(b)].S.x; });
+                }
+            }
             if (from >= 0) {
+                // The loop's edges joined end to start; a loop narrower than
+                // two tolerances (one side of a strip and a piece of another's
+                // running back along it) bounds no field.
+                double twiceArea = 0, length = 0;
                 for (size_t k = size_t(from); k < path.size(); ++k) {
-                    order.push_back(path[k]);
+                    const size_t next = k + 1 < path.size() ? k + 1 : size_t(from);
+                    JoinEnds(*elems[size_t(path[k])], *elems[size_t(path[next])]);
+                    const TEdge &c = edges[size_t(path[k])];
+                    const T2DPoint &o = edges[size_t(path[size_t(from)])].S;
+                    twiceArea += Cross2D(c.S - o, c.M - o) + Cross2D(c.M - o, c.E - o);
+                    length += Distance2D(c.S, c.M) + Distance2D(c.M, c.E);
+                }
+                const bool field = std::abs(twiceArea) > 2 * Tol * length;
+                for (size_t k = size_t(from); k < path.size(); ++k) {
+                    if (field)
+                        order.push_back(path[k]);
                     edges[size_t(path[k])].InPath = -1;
                 }
                 path.resize(size_t(from));
@@ -1174,6 +1271,13 @@ void TFurnDoorCutting::CuttingFields(double W, double H, const std::vector<const
         };
         return cut(a) && cut(b);
     };
+    // The strips' corners, by x.
+    std::vector<T2DPoint> corners;
+    for (const T2DElemList *st : strips)
+        for (const T2DElement *e : *st)
+            if (e && e->IsLine())
+                corners.push_back(e->AsLine().Pos1);
+    std::sort(corners.begin(), corners.end(), [](const T2DPoint &u, const T2DPoint &v) { return u.x < v.x; });
     for (const T2DElement *e : stripPieces) {
         T2DPoint m, l, r;
         OffsetMidPoint(*e, m, 0);
@@ -1182,9 +1286,40 @@ void TFurnDoorCutting::CuttingFields(double W, double H, const std::vector<const
         OffsetMidPoint(*e, l, Tol);
         OffsetMidPoint(*e, r, -Tol);
         // Strips on both sides: the piece lies inside their union, however
-        // many overlap on one side.
-        if (StripsHolding(l, strips, boxes) > 0 && StripsHolding(r, strips, boxes) > 0)
+        // many overlap on one side. Unless another strip's corner stops a
+        // hair off the line: the wedge between them, narrower than the
+        // tolerance in the middle, hides that the line bounds a field beyond
+        // the corner. The line is then cut where the corners pass it and each
+        // part is kept that has a field on one side.
+        if (StripsHolding(l, strips, boxes) > 0 && StripsHolding(r, strips, boxes) > 0) {
+            if (!e->IsLine())
+                continue;
+            const T2DPoint a = e->AsLine().Pos1, d = e->AsLine().Pos2 - a;
+            const double len = d.Length();
+            std::vector<double> at{0.0, 1.0};
+            const auto from = std::lower_bound(corners.begin(), corners.end(), std::min(a.x, a.x + d.x) - GapTol,
+                                               [](const T2DPoint &c, double x) { return c.x < x; });
+            for (auto it = from; it != corners.end() && it->x <= std::max(a.x, a.x + d.x) + GapTol; ++it) {
+                const double t = Dot2D(*it - a, d) / (len * len);
+                if (t * len > GapTol && (1 - t) * len > GapTol && DistanceToSegment2D(*it, a, a + d) <= GapTol)
+                    at.push_back(t);
+            }
+            if (at.size() == 2)
+                continue;
+            std::sort(at.begin(), at.end());
+            const T2DPoint n = T2DPoint{-d.y, d.x} * (Tol / len);
+            for (size_t k = 0; k + 1 < at.size(); ++k) {
+                const T2DPoint q = AddScaled2D(a, d, (at[k] + at[k + 1]) / 2);
+                const bool left = inField(q + n), right = inField(q - n);
+                if (left == right || (at[k + 1] - at[k]) * len <= Tol)
+                    continue;
+                T2DLine part(AddScaled2D(a, d, at[k]), AddScaled2D(a, d, at[k + 1]));
+                if (!left)
+                    part.InvertDirection();
+                keep(part);
+            }
             continue;
+        }
         keep(*e);
     }
     T2DElemList merged, edges;

@@ -458,20 +458,29 @@ TEST(CuttingFieldsArea, BandEndsAcrossTheDoorEdge)
     }
 }
 
-// Generated layouts, seeds 1-250 (TV_CUTTING_SEEDS=first-last sweeps others):
-// the fields are the door less its strips.
+// Generated layouts, seeds 1-250 and a few beyond that once lost fields
+// (TV_CUTTING_SEEDS=first-last sweeps others instead): the fields are the door
+// less its strips.
 TEST(CuttingFieldsArea, GeneratedLayouts)
 {
     uint64_t first = 1, last = 250;
-    if (const char *range = std::getenv("TV_CUTTING_SEEDS"))
+    // Strips nearly meeting: corners a few tolerances apart (17025), wedges
+    // between lines diverging by a hair (253, 2281, 6907), a sector between
+    // two rays nearly on one line (13249, 18529).
+    std::vector<uint64_t> seeds{253, 2281, 6907, 13249, 17025, 18529};
+    if (const char *range = std::getenv("TV_CUTTING_SEEDS")) {
         std::sscanf(range, "%lu-%lu", &first, &last);
+        seeds.clear();
+    }
+    for (uint64_t seed = first; seed <= last; ++seed)
+        seeds.push_back(seed);
     int failed = 0;
-    for (uint64_t seed = first; seed <= last; ++seed) {
+    for (const uint64_t seed : seeds) {
         TLayouts layouts(seed);
         layouts.Next();
         const std::string failure = CheckFields(layouts.W, layouts.H, layouts.Strips, seed, seed % 4 == 0);
         if (!failure.empty() && ++failed <= 5)
             ADD_FAILURE() << "seed " << seed << ": " << failure << "\n" << Describe(layouts.W, layouts.H, layouts.Strips);
     }
-    EXPECT_EQ(failed, 0) << "of " << (last - first + 1) << " layouts";
+    EXPECT_EQ(failed, 0) << "of " << seeds.size() << " layouts";
 }
