@@ -7,6 +7,7 @@
 #include "CabinetFixture.h"
 #include "FakeSheetWindows.h"
 #include "KitchenFixture.h"
+#include "SheetViewBoxes.h"
 #include "PanelDrawersTestSupport.h"
 #include "TableCells.h"
 
@@ -1076,31 +1077,6 @@ void ReadDimsAndLeaders(const TOblBufer &B, double S, bool InDim, TDimsAndLeader
     }
 }
 
-// The boxes of a sheet's views: their lines gathered into groups whose
-// boxes touch (within Tol).
-std::vector<TBoundRect2P> ViewBoxesOf(const std::vector<TLeg> &Outline, double Tol)
-{
-    std::vector<TBoundRect2P> views;
-    for (const TLeg &s : Outline) {
-        TBoundRect2P b(std::min(s.A.xp, s.B.xp), std::min(s.A.yp, s.B.yp), std::max(s.A.xp, s.B.xp),
-                       std::max(s.A.yp, s.B.yp));
-        for (size_t k = 0; k < views.size();) {
-            const TBoundRect2P &v = views[k];
-            if (v.BottomLeft.xp <= b.TopRight.xp + Tol && b.BottomLeft.xp <= v.TopRight.xp + Tol &&
-                v.BottomLeft.yp <= b.TopRight.yp + Tol && b.BottomLeft.yp <= v.TopRight.yp + Tol) {
-                b = TBoundRect2P(std::min(b.BottomLeft.xp, v.BottomLeft.xp), std::min(b.BottomLeft.yp, v.BottomLeft.yp),
-                                 std::max(b.TopRight.xp, v.TopRight.xp), std::max(b.TopRight.yp, v.TopRight.yp));
-                views.erase(views.begin() + long(k));
-                k = 0;
-            } else {
-                ++k;
-            }
-        }
-        views.push_back(b);
-    }
-    return views;
-}
-
 // The pieces of L outside Box.
 std::vector<TLeg> Outside(const TLeg &L, const TBoundRect2P &Box)
 {
@@ -1185,7 +1161,7 @@ TEST_F(FormatFit, UsersKitchenBlocksAtTheirScaleLeadersOffTheDimensions)
             // the views counts.
             const double touch = 0.25;
             std::vector<TBoundRect2P> views;
-            for (const TBoundRect2P &v : ViewBoxesOf(read.Outline, touch))
+            for (const TBoundRect2P &v : sheetviews::ViewBoxesOf(read.Outline, touch))
                 views.emplace_back(v.BottomLeft.xp - touch, v.BottomLeft.yp - touch, v.TopRight.xp + touch,
                                    v.TopRight.yp + touch);
             const auto inView = [&](const Pnt &P) {

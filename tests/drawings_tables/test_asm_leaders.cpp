@@ -5,6 +5,7 @@
 // Texts are measured here (a GUI application), so the numbers have their
 // real widths.
 #include "KitchenFixture.h"
+#include "SheetViewBoxes.h"
 #include "PanelDrawersTestSupport.h"
 
 #include "draft2d/model/TypebufOkn.h"
@@ -472,28 +473,6 @@ TEST_F(AsmLeaders, LeadersRunApart)
 
 namespace {
 
-// The views of a sheet: its lines gathered into groups whose boxes touch
-// (within Tol).
-std::vector<TBoundRect2P> ViewBoxes(const TSheetParts &P, double Tol)
-{
-    std::vector<TBoundRect2P> views;
-    for (const TSeg &s : P.Outline) {
-        TBoundRect2P b(std::min(s.A.xp, s.B.xp), std::min(s.A.yp, s.B.yp), std::max(s.A.xp, s.B.xp),
-                       std::max(s.A.yp, s.B.yp));
-        for (size_t k = 0; k < views.size();) {
-            if (BoxesOverlap(views[k], b, -Tol)) {
-                b = Join(b, views[k]);
-                views.erase(views.begin() + long(k));
-                k = 0;
-            } else {
-                ++k;
-            }
-        }
-        views.push_back(b);
-    }
-    return views;
-}
-
 bool Inside(const Pnt &P, const TBoundRect2P &B, double Tol)
 {
     return P.xp > B.BottomLeft.xp - Tol && P.xp < B.TopRight.xp + Tol && P.yp > B.BottomLeft.yp - Tol &&
@@ -533,7 +512,7 @@ TLeaderReading ReadLeaders(const TSheetParts &P, const std::vector<double> &Widt
     double run = 0;
     for (double w : Widths)
         run += w;
-    const std::vector<TBoundRect2P> views = ViewBoxes(P, height / 20);
+    const std::vector<TBoundRect2P> views = sheetviews::ViewBoxesOf(P.Outline, height / 20);
     for (size_t i = 0; i < P.Leaders.size(); ++i) {
         for (size_t j = i + 1; j < P.Leaders.size(); ++j)
             if (SegsCross(P.Leaders[i], P.Leaders[j]))
