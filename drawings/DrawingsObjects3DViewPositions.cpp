@@ -1422,31 +1422,26 @@ int TSPCAligner::AlignOnParts()
         return A->Center.y < B->Center.y;
     });
 
-    std::vector<T2DPoint> placed;
-    const auto clearAt = [&](const T2DPoint &C) {
-        for (const T2DPoint &p : placed)
-            if (std::hypot(p.x - C.x, p.y - C.y) < apart)
-                return false;
-        const TBoundRect2P box(C.x - radius, C.y - radius, C.x + radius, C.y + radius);
-        for (const TBoundRect2P &d : dimBoxes)
-            if (PosBoxesOverlap(box, d, 0))
-                return false;
-        return true;
+    // The places that cost this or more are off the part: the circle
+    // touches its outline no more, and beside other parts a workshop can
+    // not tell which one it names.
+    constexpr double offPart = 3e6;
+    struct TCandidate
+    {
+        double Cost;
+        T2DPoint C;
     };
-    int crowded = 0;
-    for (TObjectViewRect *r : items) {
+    // Each part's places, best first.
+    std::vector<std::vector<TCandidate>> candsOf(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        const TObjectViewRect *r = items[i];
+        std::vector<TCandidate> &cands = candsOf[i];
         const double w = r->Max.x - r->Min.x, h = r->Max.y - r->Min.y;
         // Places on the part: the circle wholly on it where it is large
         // enough, else centred on it across its narrow side (a panel seen
         // edge on); nearest its middle first. Then places beside it, the
-        // circle touching its outline, ring by ring outwards, up to a few
-        // circles away.
-        struct TCandidate
-        {
-            double Cost;
-            T2DPoint C;
-        };
-        std::vector<TCandidate> cands;
+        // circle touching its outline; then ring by ring outwards, up to a
+        // few circles away, as a last resort.
         const double reachOut = 4 * apart;
         const double x0 = r->Min.x - reachOut, x1 = r->Max.x + reachOut;
         const double y0 = r->Min.y - reachOut, y1 = r->Max.y + reachOut;
@@ -1479,25 +1474,71 @@ int TSPCAligner::AlignOnParts()
                 else if (in >= -radius + u)
                     cost = 2e6 + off + 4 * (radius - in);    // touching the part
                 else
-                    cost = 3e6 + off - 4 * in;               // near it
+                    cost = offPart + off - 4 * in;           // near it
                 cands.push_back(TCandidate{cost, T2DPoint{X, Y}});
             });
         });
         std::stable_sort(cands.begin(), cands.end(),
                          [](const TCandidate &A, const TCandidate &B) { return A.Cost < B.Cost; });
-        T2DPoint at = r->Center;
-        bool found = false;
-        for (const TCandidate &c : cands)
-            if (clearAt(c.C)) {
-                at = c.C;
-                found = true;
-                break;
-            }
-        if (!found)
-            ++crowded;
-        placed.push_back(at);
-        r->SPCPos = at;
-        r->SPCStart = at;
+    }
+
+    // Lays the parts out in Order; returns how many of them got no clear
+    // place on or touching their part (those stand near it or, with no
+    // clear place at all, on its middle).
+    std::vector<T2DPoint> at(items.size());
+    const auto layOut = [&](const std::vector<size_t> &Order, std::vector<size_t> &Off) {
+        std::vector<T2DPoint> placed;
+        const auto clearAt = [&](const T2DPoint &C) {
+            for (const T2DPoint &p : placed)
+                if (std::hypot(p.x - C.x, p.y - C.y) < apart)
+                    return false;
+            const TBoundRect2P box(C.x - radius, C.y - radius, C.x + radius, C.y + radius);
+            for (const TBoundRect2P &d : dimBoxes)
+                if (PosBoxesOverlap(box, d, 0))
+                    return false;
+            return true;
+        };
+        Off.clear();
+        for (size_t i : Order) {
+            at[i] = items[i]->Center;
+            bool on = false;
+            for (const TCandidate &c : candsOf[i])
+                if (clearAt(c.C)) {
+                    at[i] = c.C;
+                    on = c.Cost < offPart;
+                    break;
+                }
+            if (!on)
+                Off.push_back(i);
+            placed.push_back(at[i]);
+        }
+        return int(Off.size());
+    };
+    // The parts left without a place on or beside them go first next time
+    // (a small part's places are few; a larger one placed before it may
+    // have taken them while it had room elsewhere), for a few rounds; the
+    // round that leaves the fewest off their parts is kept.
+    std::vector<size_t> order(items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+        order[i] = i;
+    std::vector<size_t> off;
+    int crowded = layOut(order, off);
+    std::vector<T2DPoint> best = at;
+    for (int round = 0; round < 3 && crowded > 0; ++round) {
+        std::vector<size_t> next = off;
+        for (size_t i : order)
+            if (std::find(off.begin(), off.end(), i) == off.end())
+                next.push_back(i);
+        order = std::move(next);
+        const int c = layOut(order, off);
+        if (c < crowded) {
+            crowded = c;
+            best = at;
+        }
+    }
+    for (size_t i = 0; i < items.size(); ++i) {
+        items[i]->SPCPos = best[i];
+        items[i]->SPCStart = best[i];
     }
     return crowded;
 }

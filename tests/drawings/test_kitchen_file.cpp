@@ -13,6 +13,7 @@
 #include "draft2d/model/TypebufOkn.h"
 #include "draft2d/model/typePrim.h"
 #include "draft2d/annotation/Specznak.h"
+#include "drawings/DrawingsCustomDrawing.h"
 #include "drawings/DrawingsDeliveryList.h"
 #include "drawings/DrawingsMaker.h"
 #include "drawings/DrawingsParams.h"
@@ -25,6 +26,7 @@
 #include "tools/NewArrangePositions.h"
 
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -297,17 +299,42 @@ std::string KBoxText(const TBoundRect2P &B)
 // sheets stands apart from the others; numbers in circles without leaders
 // stand on or beside their own part (the door, the shelf and the back of a
 // cabinet share a middle; the sides of two cabinets 20 mm apart are 2 mm
-// apart at 1:10).
+// apart at 1:10). Fitted into the GOST format from A4 portrait, circles
+// that would only find room a few circles off their parts take the sheet
+// to a larger scale or format instead (they stood in clusters over other
+// parts on A3 at 1:40), and every view stays at a scale of the series.
 TEST_F(KitchenFile, PositionNumbersApartInEveryStyle)
 {
-    for (const int style : {0, 1, 2}) {
-        SCOPED_TRACE("style " + std::to_string(style));
+    struct Case
+    {
+        const char *Name;
+        int Style;
+        bool FromA4;
+    } cases[] = {{"leaders", 0, false},
+                 {"circles", 1, false},
+                 {"shelves", 2, false},
+                 {"circles fitted from A4 portrait", 1, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int style = c.Style;
         PositionsType(style);
+        if (c.FromA4) {
+            TCrDrawingShtamp &s = *Params().ActiveSet()->Shtamp;
+            s.ShtampType = shtA4;
+            s.MashFormat = 4;
+            s.MashKratn = 1;
+            s.MashOrientHoriz = false;
+        }
         Run();
         size_t numbers = 0, onParts = 0;
         for (auto &w : FWindows.Items)
             for (const TKView &v : ReadViews(w->Sheet())) {
-                SCOPED_TRACE(w->Caption.toStdString());
+                SCOPED_TRACE(w->Caption.toStdString() + " at 1:" + std::to_string(1 / v.Scale));
+                if (c.FromA4 && !v.Numbers.empty()) {
+                    const std::vector<double> &series = TCustomDrawing::StandardScales();
+                    EXPECT_TRUE(std::any_of(series.begin(), series.end(),
+                                            [&](double S) { return std::abs(v.Scale / S - 1) < 1e-9; }));
+                }
                 const double eps = 0.01 / v.Scale;
                 for (size_t i = 0; i < v.Numbers.size(); ++i) {
                     const TKNumber &a = v.Numbers[i];
