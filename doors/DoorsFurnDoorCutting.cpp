@@ -272,6 +272,29 @@ double SignedArea(const std::vector<T2DPoint> &Pts)
     return a / 2;
 }
 
+// The part of the polygon inside the rectangle (0, 0)-(W, H), cut at each of
+// its four edges in turn.
+std::vector<T2DPoint> ClipToRectangle(std::vector<T2DPoint> Pts, double W, double H)
+{
+    // The signed distances inside of each edge: x, W - x, y, H - y.
+    const auto inside = [&](int AEdge, const T2DPoint &P) {
+        return AEdge == 0 ? P.x : AEdge == 1 ? W - P.x : AEdge == 2 ? P.y : H - P.y;
+    };
+    for (int edge = 0; edge < 4 && !Pts.empty(); ++edge) {
+        std::vector<T2DPoint> out;
+        for (size_t i = 0; i < Pts.size(); ++i) {
+            const T2DPoint &a = Pts[i], &b = Pts[(i + 1) % Pts.size()];
+            const double da = inside(edge, a), db = inside(edge, b);
+            if (da >= 0)
+                out.push_back(a);
+            if ((da >= 0) != (db >= 0))
+                out.push_back(AddScaled2D(a, b - a, da / (da - db)));
+        }
+        Pts = std::move(out);
+    }
+    return Pts;
+}
+
 // Every edge of the closed polygon moved to its left by its own distance,
 // the corners re-joined by extending or trimming the neighbours.
 std::vector<T2DPoint> OffsetPolygon(const std::vector<T2DPoint> &Pts, const std::vector<double> &Dist)
@@ -830,6 +853,7 @@ void KeepFieldLoops(T2DElemList &AEdges)
         T2DPoint S, E, M, Out, In;   // the ends, the middle, the directions leaving S and reaching E
         int InPath = -1;
         bool Used = false;
+        int Back = -1; // the edge running back along it, never taken straight after it
     };
     std::vector<TEdge> edges;
     std::vector<T2DElement *> elems;
@@ -881,7 +905,7 @@ void KeepFieldLoops(T2DElemList &AEdges)
                     const TEdge &c = edges[size_t(j)];
                     if (c.InPath >= 0)
                         from = std::max(from, c.InPath);
-                    else if (!c.Used) {
+                    else if (!c.Used && j != last.Back) {
                         const double turn = std::atan2(Cross2D(last.In, c.Out), Dot2D(last.In, c.Out));
                         if (best < 0 || turn > bestTurn) {
                             best = j;
@@ -969,11 +993,24 @@ void KeepFieldLoops(T2DElemList &AEdges)
                     twiceArea += Cross2D(c.S - o, c.M - o) + Cross2D(c.M - o, c.E - o);
                     length += Distance2D(c.S, c.M) + Distance2D(c.M, c.E);
                 }
+                // A loop of two edges running back and forth is the two
+                // sides of a strip narrower than the tolerance there: each
+                // may yet bound the field on its side, so both are free
+                // again (once), only never the one straight after the other.
                 const bool field = std::abs(twiceArea) > 2 * Tol * length;
+                const bool backAndForth = !field && path.size() - size_t(from) == 2 &&
+                                          edges[size_t(path[size_t(from)])].Back < 0 &&
+                                          edges[size_t(path[size_t(from) + 1])].Back < 0;
                 for (size_t k = size_t(from); k < path.size(); ++k) {
                     if (field)
                         order.push_back(path[k]);
                     edges[size_t(path[k])].InPath = -1;
+                }
+                if (backAndForth) {
+                    TEdge &a = edges[size_t(path[size_t(from)])], &b = edges[size_t(path[size_t(from) + 1])];
+                    a.Back = path[size_t(from) + 1];
+                    b.Back = path[size_t(from)];
+                    a.Used = b.Used = false;
                 }
                 path.resize(size_t(from));
             } else if (best >= 0) {
@@ -1184,12 +1221,35 @@ void TFurnDoorCutting::MakeSeparateProfiles(const TCuttingLineData &AData, TPara
 void TFurnDoorCutting::CuttingFields(double W, double H, const std::vector<const T2DElemList *> &AStrips,
                                      TContoursList &AFields)
 {
-    std::vector<T2DElemList> own(AStrips.size());
+    // A strip of lines whose part inside the door is narrower than two
+    // tolerances on average (twice its area under two tolerances times its
+    // length, as a field's loop in KeepFieldLoops) is a line within the
+    // tolerance: it parts no fields, and its sides, nearer each other than
+    // the splitting tells apart, would bound a field on both sides of one
+    // line and lose it.
+    const auto sliver = [&](const T2DElemList &AStrip) {
+        const T2DElement *prev = AStrip.Count() > 0 ? AStrip.Last() : nullptr;
+        for (const T2DElement *e : AStrip) {
+            if (!e || !e->IsLine() || !prev || !prev->IsLine() || !IsEqualPoints2D(prev->AsLine().Pos2, e->AsLine().Pos1))
+                return false;
+            prev = e;
+        }
+        const std::vector<T2DPoint> in = ClipToRectangle(Points(AStrip), W, H);
+        double length = 0;
+        for (size_t i = 0; i < in.size(); ++i)
+            length += Distance2D(in[i], in[(i + 1) % in.size()]);
+        return in.size() >= 3 && 2 * std::abs(SignedArea(in)) < 2 * Tol * length;
+    };
+    std::vector<const T2DElemList *> parting;
+    for (const T2DElemList *s : AStrips)
+        if (!sliver(*s))
+            parting.push_back(s);
+    std::vector<T2DElemList> own(parting.size());
+    for (size_t i = 0; i < parting.size(); ++i)
+        own[i].AddList(*parting[i], true);
     std::vector<const T2DElemList *> strips;
-    for (size_t i = 0; i < AStrips.size(); ++i) {
-        own[i].AddList(*AStrips[i], true);
-        strips.push_back(&own[i]);
-    }
+    for (const T2DElemList &s : own)
+        strips.push_back(&s);
     SnapStripCorners(own, W, H);
     T2DElemList door, stripEdges, all;
     door.AddRectangle(W, H);

@@ -248,11 +248,13 @@ std::vector<TPoly> Band(const T2DPoint &P, const T2DPoint &Q, double AHalf, bool
     return {{P + n, Q + n, Q - n, P - n}};
 }
 
-// Random layouts on doors of about 200-1000 mm.
+// Random layouts on doors of about 200-1000 mm: each of one to three kinds
+// drawn at random, or all of AFamily's kind (0 bands from edge to edge, 1
+// fans, 2 sectors).
 class TLayouts
 {
 public:
-    explicit TLayouts(uint64_t ASeed) : FRng(ASeed) {}
+    explicit TLayouts(uint64_t ASeed, int AFamily = -1) : FRng(ASeed), FFamily(AFamily) {}
 
     double W = 0, H = 0;
     std::vector<TPoly> Strips;
@@ -263,8 +265,9 @@ public:
         H = Uniform(200, 1000);
         Strips.clear();
         const int kinds = 1 + int(FRng() % 3);
-        for (int k = 0; k < kinds; ++k)
-            switch (FRng() % 3) {
+        for (int k = 0; k < kinds; ++k) {
+            const int kind = int(FRng() % 3);
+            switch (FFamily >= 0 ? FFamily : kind) {
             case 0:
                 AddEdgeBand();
                 break;
@@ -275,6 +278,7 @@ public:
                 AddCornerSectors();
                 break;
             }
+        }
         for (TPoly &p : Strips)
             if (FRng() % 2)
                 std::reverse(p.begin(), p.end());
@@ -283,6 +287,7 @@ public:
 
 private:
     std::mt19937_64 FRng;
+    int FFamily;
 
     double Uniform(double A, double B) { return A + (B - A) * (double(FRng() >> 11) * 0x1p-53); }
     // How far beyond the door's edge a band ends: on it, a hair either side
@@ -459,28 +464,40 @@ TEST(CuttingFieldsArea, BandEndsAcrossTheDoorEdge)
 }
 
 // Generated layouts, seeds 1-250 and a few beyond that once lost fields
-// (TV_CUTTING_SEEDS=first-last sweeps others instead): the fields are the door
-// less its strips.
+// (TV_CUTTING_SEEDS=first-last sweeps others instead, of one kind alone with
+// TV_CUTTING_FAMILY=bands, fans or sectors): the fields are the door less its
+// strips.
 TEST(CuttingFieldsArea, GeneratedLayouts)
 {
+    struct TSeed
+    {
+        int Family;
+        uint64_t Seed;
+    };
     uint64_t first = 1, last = 250;
+    int family = -1;
     // Strips nearly meeting: corners a few tolerances apart (17025), wedges
     // between lines diverging by a hair (253, 2281, 6907), a sector between
-    // two rays nearly on one line (13249, 18529).
-    std::vector<uint64_t> seeds{253, 2281, 6907, 13249, 17025, 18529};
+    // two rays nearly on one line (13249, 18529; of sectors alone, 2094 and
+    // 5849, the rays 5e-6 rad apart).
+    std::vector<TSeed> seeds{{-1, 253}, {-1, 2281}, {-1, 6907}, {-1, 13249},
+                             {-1, 17025}, {-1, 18529}, {2, 2094}, {2, 5849}};
     if (const char *range = std::getenv("TV_CUTTING_SEEDS")) {
         std::sscanf(range, "%lu-%lu", &first, &last);
         seeds.clear();
+        const std::string kind = std::getenv("TV_CUTTING_FAMILY") ? std::getenv("TV_CUTTING_FAMILY") : "";
+        family = kind == "bands" ? 0 : kind == "fans" ? 1 : kind == "sectors" ? 2 : -1;
     }
     for (uint64_t seed = first; seed <= last; ++seed)
-        seeds.push_back(seed);
+        seeds.push_back({family, seed});
     int failed = 0;
-    for (const uint64_t seed : seeds) {
-        TLayouts layouts(seed);
+    for (const TSeed &s : seeds) {
+        TLayouts layouts(s.Seed, s.Family);
         layouts.Next();
-        const std::string failure = CheckFields(layouts.W, layouts.H, layouts.Strips, seed, seed % 4 == 0);
+        const std::string failure = CheckFields(layouts.W, layouts.H, layouts.Strips, s.Seed, s.Seed % 4 == 0);
         if (!failure.empty() && ++failed <= 5)
-            ADD_FAILURE() << "seed " << seed << ": " << failure << "\n" << Describe(layouts.W, layouts.H, layouts.Strips);
+            ADD_FAILURE() << "seed " << s.Seed << " of kind " << s.Family << ": " << failure << "\n"
+                          << Describe(layouts.W, layouts.H, layouts.Strips);
     }
     EXPECT_EQ(failed, 0) << "of " << seeds.size() << " layouts";
 }
