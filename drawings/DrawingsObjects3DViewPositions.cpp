@@ -33,6 +33,16 @@ namespace drawings {
 
 namespace {
 
+// The view's rectangles whose objects carry a position number to draw.
+std::vector<TObjectViewRect *> NumberedRects(TObjViewDrawer &Drawer)
+{
+    std::vector<TObjectViewRect *> items;
+    for (TObjectViewRect *r : Drawer.FlatRectList())
+        if (r->DrawSPC && r->Obj && !r->Obj->ArtPos().isEmpty())
+            items.push_back(r);
+    return items;
+}
+
 bool PosIsExactly(const TObject3D *Obj, const T3DObjectClass *Class)
 {
     return Obj && Obj->ClassType() == Class;
@@ -789,10 +799,7 @@ int TSPCAligner::AlignOutside(int *Rows, bool ClearOfArrows)
 {
     if (Rows)
         *Rows = 0;
-    std::vector<TObjectViewRect *> items;
-    for (TObjectViewRect *r : FViewDrawer.FlatRectList())
-        if (r->DrawSPC && r->Obj && !r->Obj->ArtPos().isEmpty())
-            items.push_back(r);
+    std::vector<TObjectViewRect *> items = NumberedRects(FViewDrawer);
     if (items.empty())
         return 0;
     const TDraftState &st = DraftState();
@@ -1391,10 +1398,7 @@ int TSPCAligner::AlignOutside(int *Rows, bool ClearOfArrows)
 
 int TSPCAligner::AlignOnParts()
 {
-    std::vector<TObjectViewRect *> items;
-    for (TObjectViewRect *r : FViewDrawer.FlatRectList())
-        if (r->DrawSPC && r->Obj && !r->Obj->ArtPos().isEmpty())
-            items.push_back(r);
+    std::vector<TObjectViewRect *> items = NumberedRects(FViewDrawer);
     if (items.empty())
         return 0;
     const TDraftState &st = DraftState();
